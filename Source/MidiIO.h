@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The program's two virtual MIDI output ports and the only place where MIDI
+// messages are built and sent. Sends may come from the engine thread and the
+// message thread at once, so they are serialised.
+class MidiIO final
+{
+public:
+    enum class Port
+    {
+        main,
+        expression
+    };
+
+    // Sees every message as it is sent, with the port it was routed to, also
+    // when that port could not be created (the message is then dropped).
+    class Observer
+    {
+    public:
+        virtual ~Observer() = default;
+        virtual void midiSent (Port port, const juce::MidiMessage& message, bool portOpen) = 0;
+    };
+
+    MidiIO();
+    ~MidiIO();
+
+    void makeMainOut();
+    void makeExpOut();
+
+    void sendNoteOn (int channel, int note, int velocity);
+    void sendNoteOff (int channel, int note, int velocity);
+    void sendPolyAfter (int channel, int note, int value);
+    void sendContController (int channel, int controller, int value);
+    void sendContControllerHiRes (int channel, int controller, int msb, int lsb);
+    void sendChannelPressure (int channel, int value);
+    void panicButton();
+
+    void addObserver (Observer* observer);
+    void removeObserver (Observer* observer);
+
+    std::atomic<bool> expOut { false };
+    juce::AudioDeviceManager deviceManager;
+    std::unique_ptr<juce::MidiOutput> mainOutput;
+    std::unique_ptr<juce::MidiOutput> expOutput;
+
+private:
+    Port controllerPort() const;
+    void send (Port port, const juce::MidiMessage& message);
+    void sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second);
+    void sendLocked (Port port, const juce::MidiMessage& message);
+
+    std::mutex sendMutex;
+    std::vector<Observer*> observers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiIO)
+};
