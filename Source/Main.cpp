@@ -1,45 +1,56 @@
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Main.h"
 
-class PadweaveApplication final : public juce::JUCEApplication
+#include "MainComponent.h"
+
+const juce::String PadweaveApplication::getApplicationName()
 {
-public:
-    const juce::String getApplicationName() override { return "Padweave"; }
-    const juce::String getApplicationVersion() override { return "0.62"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
+    return "Padweave";
+}
 
-    void initialise (const juce::String&) override
-    {
-        mainWindow = std::make_unique<MainWindow> (getApplicationName());
-    }
+const juce::String PadweaveApplication::getApplicationVersion()
+{
+    return "0.62";
+}
 
-    void shutdown() override { mainWindow.reset(); }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override { quit(); }
+bool PadweaveApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
 
-    class MainWindow final : public juce::DocumentWindow
-    {
-    public:
-        explicit MainWindow (const juce::String& name)
-            : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
-        {
-            setUsingNativeTitleBar (true);
-            centreWithSize (600, 600);
-            setResizable (true, true);
-            setResizeLimits (500, 500, 1200, 1200);
-            setVisible (true);
-        }
+void PadweaveApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
 
-        void closeButtonPressed() override
-        {
-            juce::JUCEApplication::getInstance()->systemRequestedQuit();
-        }
+void PadweaveApplication::shutdown()
+{
+    mainWindow.reset();
+}
 
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
-    };
+void PadweaveApplication::anotherInstanceStarted (const juce::String&) {}
 
-private:
-    std::unique_ptr<MainWindow> mainWindow;
-};
+void PadweaveApplication::systemRequestedQuit()
+{
+    quit();
+}
 
+PadweaveApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    setContentOwned (new MainContentComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setResizable (true, true);
+    setResizeLimits (500, 500, 1200, 1200);
+    setVisible (true);
+}
+
+void PadweaveApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+// A build that drives the program from tests provides its own entry point.
+#ifndef PADWEAVE_NO_ENTRY_POINT
 START_JUCE_APPLICATION (PadweaveApplication)
+#endif

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# End-to-end test of the real application in a real window. Needs an X
+# display (run under xvfb-run), a window manager for the close button
+# (openbox), xdotool, wmctrl and ImageMagick.
+#   run-e2e.sh <PadweaveE2E binary> <output folder>
+set -euo pipefail
+
+app=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+touch "$out/commands.txt"
+
+fail() { echo "FAIL: $*"; echo "--- state"; cat "$out/state.txt" 2>/dev/null || true; echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true; exit 1; }
+state() { grep -E "^$1=" "$out/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
+waitFor() { # <description> <command...>
+    local what=$1; shift
+    for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+    fail "$what"
+}
+stateIs() { [ "$(state "$1")" = "$2" ]; }
+midiHas() { grep -qx -- "$1" "$out/midi.txt" 2>/dev/null; }
+command() { echo "$*" >> "$out/commands.txt"; }
+shot() { import -window root "$out/$1.png"; }
+
+openbox > "$out/openbox.txt" 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
+sleep 0.5
+
+PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "$app" > "$out/stdout.txt" 2>&1 &
+pid=$!
+
+wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
+[ -n "$wid" ] || fail "no window titled Padweave"
+geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
+[ "$geometry" = "600x600" ] || fail "window is $geometry, not 600x600"
+
+waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
+waitFor "the first editor's hint" stateIs status "double click to add or remove points"
+
+# The default layout's LEDs: pad 3 plays C (red), pad 5 plays E (yellow).
+waitFor "LED frames" test -s "$out/leds.txt"
+frame=$(tail -n 1 "$out/leds.txt")
+yellowRow0=$((16#$(echo "$frame" | cut -d' ' -f1)))
+redRow0=$((16#$(echo "$frame" | cut -d' ' -f11)))
+(( redRow0 & 8 )) || fail "pad 3 is not red: $frame"
+(( yellowRow0 & 32 )) || fail "pad 5 is not yellow: $frame"
+
+# A touch on pad 0 plays note 30 and its release ends it.
+command press 0 150
+waitFor "note-on for pad 0" bash -c "grep -q '^main ch1 on 30 ' '$out/midi.txt'"
+command release 0
+waitFor "note-off for pad 0" midiHas "main ch1 off 30 v0"
+shot editor-line-graph
+
+# The editor selectors, clicked at the panel's reference positions.
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+click 197 312
+waitFor "the drag mapper" stateIs status "drag to draw"
+[ "$(state editMode)" = 2 ] || fail "edit mode is not 2"
+shot editor-mapper
+click 325 312
+waitFor "the isomorphic editor" stateIs status "click to set LEDs. Use upleft & upright to specify isomorphic layout"
+shot editor-isomorphic
+click 453 312
+waitFor "the free editor" stateIs status "left click for leds, right click for semis, middle or shift click for 8ves"
+shot editor-free
+click 70 312
+waitFor "the line graph again" stateIs status "double click to add or remove points"
+
+# Panic: all notes off on the sixteen channels of the main port.
+click 403 26
+waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/midi.txt') -ge 16 ]"
+
+# The window keeps to its size limits.
+xdotool windowsize "$wid" 300 300
+sleep 0.5
+small=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
+[ "${small%x*}" -ge 500 ] && [ "${small#*x}" -ge 500 ] || fail "window shrank to $small"
+xdotool windowsize "$wid" 600 600
+sleep 0.3
+
+# Unplugged while playing: the note ends and the panel says so.
+command press 33 120
+waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 56 ' '$out/midi.txt'"
+command unplug
+waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected"
+waitFor "the connect button off" stateIs connect "Connect"
+waitFor "the note of pad 33 ended" midiHas "main ch1 off 56 v0"
+shot disconnected
+
+# Plugged in again and connected from the button.
+command release 33
+command plug
+click 510 26
+waitFor "connected again" stateIs connect "Connected to 1234"
+
+# Closing the window quits, with the LEDs dark.
+wmctrl -c Padweave
+status=0
+wait $pid || status=$?
+pid=
+[ $status -eq 0 ] || fail "exit status $status"
+last=$(tail -n 1 "$out/leds.txt")
+dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
+[ -z "$dark" ] || fail "LEDs not dark at exit: $last"
+grep -q "exiting thread" "$out/stdout.txt" || fail "the engine did not end in order"
+
+echo "end-to-end test passed"
