@@ -38,6 +38,8 @@ IsoEditor::IsoEditor()
     std::cout << "IsoEditor constructed\n";
 }
 
+IsoEditor::~IsoEditor() = default;
+
 // Item id k shows the interval 13 - k: id 1 is 12, id 13 is 0, id 25 is -12.
 void IsoEditor::setUpIntervalBox (juce::ComboBox& box, const juce::String& tooltip, int interval)
 {
@@ -46,8 +48,6 @@ void IsoEditor::setUpIntervalBox (juce::ComboBox& box, const juce::String& toolt
         box.addItem (juce::String (13 - id), id);
     box.setSelectedId (13 - interval, juce::dontSendNotification);
 }
-
-IsoEditor::~IsoEditor() = default;
 
 void IsoEditor::mouseDown (const juce::MouseEvent& event)
 {
