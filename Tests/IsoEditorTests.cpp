@@ -197,10 +197,13 @@ TEST_F (IsoEditorTest, PadsOutsideMidiAreSilentOnScreenAndToClicks)
     for (auto& colour : iso.padLedArrayIso)
         colour.store (2);
     iso.refresh();
+    iso.ledsShown[10].store (2); // a picture not yet refreshed after the notes changed
 
     const auto image = render (iso);
     EXPECT_EQ (padFill (image, iso.padCentres[1]), juce::Colours::red);
     EXPECT_EQ (padFill (image, iso.padCentres[2]), juce::Colours::grey);
+    ASSERT_FALSE (LayoutLeds::isPlayable (iso.isoNote[10].load()));
+    EXPECT_EQ (padFill (image, iso.padCentres[10]), juce::Colours::grey) << "a silent pad is grey whatever it holds";
     EXPECT_EQ (PadHoneycomb::labelOf (-18), "-");
     EXPECT_EQ (PadHoneycomb::labelOf (128), "-");
     EXPECT_EQ (PadHoneycomb::labelOf (30), "F#2");
@@ -221,9 +224,12 @@ TEST_F (IsoEditorTest, PadsOutsideMidiAreSilentOnScreenAndToClicks)
 TEST_F (IsoEditorTest, IntervalBoxesRecomputeTheLayoutDroppingATransposition)
 {
     data.transpose (5);
-    iso.upLeftBox.setSelectedId (13, juce::sendNotificationSync);  // 0
-    iso.upRightBox.setSelectedId (13, juce::sendNotificationSync); // 0
+    iso.upLeftBox.setSelectedId (13, juce::sendNotificationSync); // 0
     EXPECT_EQ (iso.upLeft, 0);
+    EXPECT_EQ (iso.isoNote[0].load(), 30) << "recomputed from note 30";
+    EXPECT_EQ (iso.isoNote[1].load(), 37) << "one pad right adds up-right minus up-left";
+
+    iso.upRightBox.setSelectedId (13, juce::sendNotificationSync); // 0
     EXPECT_EQ (iso.upRight, 0);
     EXPECT_EQ (valuesOf (iso.isoNote, 48), std::vector<int> (48, 30));
 

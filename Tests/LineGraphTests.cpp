@@ -188,6 +188,15 @@ TEST_F (LineGraphTest, DoubleClickInAGapAddsANodeAtThePointer)
     EXPECT_NEAR (graph.graphMap[67].load(), 0.75f, 1e-5) << "the table passes through the new node";
 }
 
+TEST_F (LineGraphTest, NoNodeIsPlacedWithinADotsWidthOfAnother)
+{
+    // Level with node 1 (pixel 156) but far below its dot: the count grows,
+    // and the gap keeps the node it held instead of one at the pointer.
+    doubleClick ({ 161, 60 });
+    EXPECT_EQ (nodes(), (std::vector<std::pair<float, float>> {
+                            { 0, 0 }, { 52.5f, 0.25f }, { 105, 0.5f }, { 105, 0.5f }, { 157.5f, 0.75f }, { 210, 1 } }));
+}
+
 TEST_F (LineGraphTest, AtMostTenNodes)
 {
     // Each of these lies clear of the dots beside it.
