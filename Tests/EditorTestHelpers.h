@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The editor area the main panel gives an editor at 800 by 600.
+constexpr int editorWidth = 780;
+constexpr int editorHeight = 240;
+
+const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+const juce::ModifierKeys middleButton { juce::ModifierKeys::middleButtonModifier };
+const juce::ModifierKeys shiftLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
+const juce::ModifierKeys shiftRightButton { juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::shiftModifier };
+
+// A mouse event on a component, as the framework delivers it from the main mouse.
+juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                             juce::ModifierKeys modifiers = leftButton, int numberOfClicks = 1);
+
+// A press and a release at the same place.
+void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = leftButton);
+
+// A press, the given drag events and a release at the last position.
+void drag (juce::Component& component, std::initializer_list<juce::Point<float>> path);
+
+// A left click on a button, through its own mouse handling.
+void clickButton (juce::Button& button);
+
+// Paints the component into an image, as it would appear on screen.
+juce::Image render (juce::Component& component);
