@@ -5,11 +5,6 @@
 
 namespace
 {
-juce::Colour padFill (const juce::Image& image, juce::Point<float> centre)
-{
-    return image.getPixelAt (static_cast<int> (centre.x), static_cast<int> (centre.y) - 14);
-}
-
 // Where a click lands on a pad: above its centre, below it, or level with it.
 enum class Half
 {
@@ -42,10 +37,7 @@ protected:
 
 TEST_F (ArbEditorTest, LayoutAndControlsAtTheReferenceSize)
 {
-    EXPECT_EQ (arb.padSize, 41);
-    EXPECT_EQ (arb.gridWidth, 348);
-    EXPECT_EQ (arb.padCentres[0], juce::Point<float> (23, 217));
-    EXPECT_EQ (arb.padCentres[47], juce::Point<float> (330, 22));
+    EXPECT_EQ (arb.padCentres[47], juce::Point<float> (330, 22)) << "the same honeycomb as the isomorphic editor's";
 
     EXPECT_EQ (arb.ledSettingBox.getBounds(), juce::Rectangle<int> (356, 8, 414, 21));
     EXPECT_EQ (arb.mantaLedModeBox.getBounds(), juce::Rectangle<int> (356, 34, 414, 21));

@@ -48,3 +48,8 @@ juce::Image render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
+
+juce::Colour padFill (const juce::Image& image, juce::Point<float> centre)
+{
+    return image.getPixelAt (static_cast<int> (centre.x), static_cast<int> (centre.y) - 14);
+}

@@ -27,3 +27,6 @@ void clickButton (juce::Button& button);
 
 // Paints the component into an image, as it would appear on screen.
 juce::Image render (juce::Component& component);
+
+// The fill of a pad on screen, sampled above its label.
+juce::Colour padFill (const juce::Image& image, juce::Point<float> centre);

@@ -7,12 +7,6 @@
 
 namespace
 {
-// The fill of a pad on screen, sampled above its label.
-juce::Colour padFill (const juce::Image& image, juce::Point<float> centre)
-{
-    return image.getPixelAt (static_cast<int> (centre.x), static_cast<int> (centre.y) - 14);
-}
-
 std::vector<int> valuesOf (const std::atomic<int>* values, int count)
 {
     std::vector<int> result;
