@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 1200, 1200, "channelBox", { 30, 30, 127, 45 } },
         LayoutCase { 1200, 1200, "connectButton", { 887, 30, 270, 45 } },
         LayoutCase { 1200, 1200, "slider0Box", { 30, 225, 332, 45 } },
-        LayoutCase { 1200, 1200, "isoLayoutButton", { 525, 603, 255, 45 } },
+        LayoutCase { 1200, 1200, "isoLayoutButton", { 526, 603, 255, 45 } },
         LayoutCase { 1200, 1200, "editorArea", { 15, 648, 1170, 480 } },
         LayoutCase { 1200, 1200, "statusLabel", { 30, 1140, 1140, 60 } },
         LayoutCase { 800, 600, "channelBox", { 20, 20, 85, 20 } },

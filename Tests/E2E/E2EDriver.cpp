@@ -45,7 +45,10 @@ void E2EDriver::midiSent (MidiIO::Port port, const juce::MidiMessage& message, b
 
 void E2EDriver::timerCallback()
 {
-    const auto lines = juce::StringArray::fromLines (folder.getChildFile ("commands.txt").loadFileAsString());
+    // Only whole lines: the script may be half-way through writing the next.
+    const auto text = folder.getChildFile ("commands.txt").loadFileAsString();
+    const auto complete = text.upToLastOccurrenceOf ("\n", false, false);
+    const auto lines = complete.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (complete);
     for (; commandsDone < lines.size(); ++commandsDone)
         if (lines[commandsDone].isNotEmpty())
             runCommand (lines[commandsDone].trim());
@@ -84,8 +87,9 @@ void E2EDriver::writeState()
           << "connected=" << (panel->connectButton.getToggleState() ? 1 : 0) << "\n"
           << "status=" << panel->statusLabel.getText() << "\n"
           << "editMode=" << data.editMode.load() << "\n"
-          << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n";
-    folder.getChildFile ("state.tmp").replaceWithText (state);
+          << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
+          << "commands=" << commandsDone << "\n";
+    folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");
     folder.getChildFile ("state.tmp").moveFileTo (folder.getChildFile ("state.txt"));
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end test of the real application in a real window. Needs an X
 # display (run under xvfb-run), a window manager for the close button
-# (openbox), xdotool, wmctrl and ImageMagick.
+# (openbox), xdotool and ImageMagick.
 #   run-e2e.sh <PadweaveE2E binary> <output folder>
 set -euo pipefail
 
@@ -20,7 +20,12 @@ waitFor() { # <description> <command...>
 }
 stateIs() { [ "$(state "$1")" = "$2" ]; }
 midiHas() { grep -qx -- "$1" "$out/midi.txt" 2>/dev/null; }
-command() { echo "$*" >> "$out/commands.txt"; }
+commandsSent=0
+command() { # appends a command and waits until the driver has carried it out
+    echo "$*" >> "$out/commands.txt"
+    commandsSent=$((commandsSent + 1))
+    waitFor "command '$*' carried out" stateIs commands "$commandsSent"
+}
 shot() { import -window root "$out/$1.png"; }
 
 openbox > "$out/openbox.txt" 2>&1 &
@@ -73,21 +78,24 @@ waitFor "the line graph again" stateIs status "double click to add or remove poi
 click 403 26
 waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/midi.txt') -ge 16 ]"
 
-# The window keeps to its size limits.
+# The window keeps to its size limits. They hold for the whole window, the
+# window manager's title bar and border included, so the client area inside
+# stays a little smaller than 500 by 500.
 xdotool windowsize "$wid" 300 300
 sleep 0.5
 small=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
-[ "${small%x*}" -ge 500 ] && [ "${small#*x}" -ge 500 ] || fail "window shrank to $small"
+[ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ] || fail "window shrank to $small"
 xdotool windowsize "$wid" 600 600
 sleep 0.3
 
-# Unplugged while playing: the note ends and the panel says so.
+# Unplugged while playing: the note ends and the panel says so. The free
+# layout, shown last, is the one that plays: pad 33 has note 58 there.
 command press 33 120
-waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 56 ' '$out/midi.txt'"
+waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 58 ' '$out/midi.txt'"
 command unplug
 waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected"
 waitFor "the connect button off" stateIs connect "Connect"
-waitFor "the note of pad 33 ended" midiHas "main ch1 off 56 v0"
+waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v0"
 shot disconnected
 
 # Plugged in again and connected from the button.
@@ -96,8 +104,9 @@ command plug
 click 510 26
 waitFor "connected again" stateIs connect "Connected to 1234"
 
-# Closing the window quits, with the LEDs dark.
-wmctrl -c Padweave
+# Closing the window (the window manager's Alt+F4, as its close button does)
+# quits, with the LEDs dark.
+xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
 status=0
 wait $pid || status=$?
 pid=
