@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AsyncRepainter.h"
-#include "LayoutLeds.h"
+#include "PadHoneycomb.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
