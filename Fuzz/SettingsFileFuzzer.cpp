@@ -9,6 +9,7 @@
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* juceRunning = nullptr;
 MantaData* model = nullptr;
 MantaSettings startingPoint;
 bool modelChanged = true;
@@ -16,9 +17,11 @@ bool modelChanged = true;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static MantaData data;
-    model = &data;
+    // Both live until the process ends: the fuzzer exits without unwinding,
+    // and JUCE's own statics may already be gone by the time static
+    // destructors would run.
+    juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    model = new MantaData();
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "MantaData.h"
 
 #include <iostream>
+#include <limits>
 
 MantaData::MantaData()
 {
@@ -273,9 +274,42 @@ FileResult MantaData::loadFailure (const juce::String& fileName, const juce::Str
     return { FileResult::failed, "Could not load \"" + fileName + "\": " + why + ". Nothing was changed." };
 }
 
+namespace
+{
+// Settings files carry no processing instructions except the XML declaration,
+// which the reader does not need. JUCE's XML reader never returns from a
+// processing instruction inside an element that text follows, so a damaged
+// file could freeze the program; they are removed before parsing.
+juce::String withoutProcessingInstructions (const juce::String& text)
+{
+    const std::string bytes = text.toStdString();
+    std::string kept;
+    kept.reserve (bytes.size());
+
+    size_t start = 0;
+    for (;;)
+    {
+        const auto open = bytes.find ("<?", start);
+        if (open == std::string::npos)
+            break;
+        const auto close = bytes.find ("?>", open + 2);
+        if (close == std::string::npos)
+            break;
+        kept.append (bytes, start, open - start);
+        start = close + 2;
+    }
+    kept.append (bytes, start, std::string::npos);
+    return juce::String::fromUTF8 (kept.data(), static_cast<int> (kept.size()));
+}
+} // namespace
+
 FileResult MantaData::loadFromText (const juce::String& text, const juce::String& fileName)
 {
-    juce::XmlDocument document (text);
+    // JUCE's XML reader can loop for ever on bytes that are not UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
+        return loadFailure (fileName, "it is not a UTF-8 text file");
+
+    juce::XmlDocument document (withoutProcessingInstructions (text));
     const auto xml = document.getDocumentElement (false);
     if (xml == nullptr)
         return loadFailure (fileName, "it is not an XML file (" + document.getLastParseError() + ")");

@@ -271,7 +271,7 @@ TEST (SettingsFile, LoadingBringsDerivedStateUpToDate)
 struct BadFile
 {
     const char* name;
-    std::function<juce::String (juce::ValueTree)> make; // returns the file text
+    std::function<std::string (juce::ValueTree)> make; // returns the file's bytes
     const char* mustMention;
 };
 
@@ -279,17 +279,17 @@ void PrintTo (const BadFile& b, std::ostream* os) { *os << b.name; }
 
 namespace
 {
-juce::String xmlOf (const juce::ValueTree& tree)
+std::string xmlOf (const juce::ValueTree& tree)
 {
-    return tree.createXml()->toString();
+    return tree.createXml()->toString().toStdString();
 }
 
-std::function<juce::String (juce::ValueTree)> withRoot (const char* key, const char* value)
+std::function<std::string (juce::ValueTree)> withRoot (const char* key, const char* value)
 {
     return [key, value] (juce::ValueTree t) { t.setProperty (key, value, nullptr); return xmlOf (t); };
 }
 
-std::function<juce::String (juce::ValueTree)> withChild (const char* child, const char* key, const char* value)
+std::function<std::string (juce::ValueTree)> withChild (const char* child, const char* key, const char* value)
 {
     return [child, key, value] (juce::ValueTree t) {
         t.getChildWithName (child).setProperty (key, value, nullptr);
@@ -297,9 +297,9 @@ std::function<juce::String (juce::ValueTree)> withChild (const char* child, cons
     };
 }
 
-std::function<juce::String (juce::ValueTree)> fixedText (const char* text)
+std::function<std::string (juce::ValueTree)> fixedText (const char* text)
 {
-    return [text] (juce::ValueTree) { return juce::String (text); };
+    return [text] (juce::ValueTree) { return std::string (text); };
 }
 } // namespace
 
@@ -310,7 +310,8 @@ TEST_P (RejectedFile, LeavesTheModelUntouchedAndSaysWhy)
     const auto& bad = GetParam();
     TempDir temp;
     const auto file = temp.file ("bad.manta");
-    ASSERT_TRUE (file.replaceWithText (bad.make (MantaSettings().toValueTree())));
+    const auto bytes = bad.make (MantaSettings().toValueTree());
+    ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
 
     MantaData data;
     data.apply (unusualSettings());
@@ -330,6 +331,10 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         BadFile { "NotXml", fixedText ("this is not a settings file"), "not an XML file" },
         BadFile { "Empty", fixedText (""), "not an XML file" },
+        // Bytes that are not UTF-8 are read as Latin-1 text, so these are
+        // refused for what they say, not for their encoding.
+        BadFile { "NotUtf8", fixedText ("<\xb1\xfa"), "not an XML file" },
+        BadFile { "NotUtf8InsideXml", fixedText ("<?xml version=\"1.0\"?><dataTree channel=\"\xff\"/>"), "channel = " },
         BadFile { "OtherRoot", fixedText ("<?xml version=\"1.0\"?><settings channel=\"2\"/>"), "<settings>" },
         BadFile { "ChannelTooHigh", withRoot ("channel", "17"), "channel = \"17\"" },
         BadFile { "ChannelZero", withRoot ("channel", "0"), "channel = \"0\"" },
@@ -403,6 +408,29 @@ TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)
     ASSERT_EQ (result.outcome, FileResult::succeeded);
     EXPECT_TRUE (result.message.contains ("and ")) << "a long list is shortened: " << result.message;
     expectSameSettings (data.snapshot(), MantaSettings());
+}
+
+TEST (SettingsFile, TextThatIsNotUtf8IsRefusedBeforeParsing)
+{
+    // JUCE's XML reader never returns from this one.
+    MantaData data;
+    const char bytes[] = { '<', '\xb1', '\xfa' };
+    const auto result = data.loadFromText (juce::String::fromUTF8 (bytes, 3), "odd.manta");
+    EXPECT_EQ (result.outcome, FileResult::failed);
+    EXPECT_TRUE (result.message.contains ("not a UTF-8 text file")) << result.message;
+}
+
+TEST (SettingsFile, ProcessingInstructionsCannotFreezeTheReader)
+{
+    // Each of these kept JUCE's XML reader busy for ever.
+    MantaData data;
+    for (const char* text : { "<d f=\"\"b=\"\"><?" "?>\"", "<a><?x?>t</a>", "<dataTree><?x?>t</dataTree>" })
+        EXPECT_NE (data.loadFromText (text, "odd.manta").outcome, FileResult::cancelled) << text;
+
+    const auto result = data.loadFromText ("<?xml version=\"1.0\"?><?odd?>\n<dataTree channel=\"3\"><?pi?>text</dataTree>",
+                                           "pi.manta");
+    EXPECT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (data.channel.load(), 3);
 }
 
 TEST (SettingsFile, MissingOrUnreadableFilesAreReported)
