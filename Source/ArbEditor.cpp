@@ -139,20 +139,12 @@ LayoutLedArrays ArbEditor::ledArrays()
 void ArbEditor::refresh()
 {
     std::cout << "arb refresh called \n";
-    {
-        std::lock_guard<std::mutex> lock (data->layoutMutex);
-        LayoutLeds::deriveShown (ledArrays());
-    }
-    data->requestLeds (LayoutLeds::allPads);
-    repainter.repaintFromAnyThread();
+    PadHoneycomb::refresh (*data, ledArrays(), repainter);
 }
 
 void ArbEditor::clearLEDs()
 {
-    {
-        std::lock_guard<std::mutex> lock (data->layoutMutex);
-        LayoutLeds::clear (ledArrays());
-    }
+    PadHoneycomb::clearLeds (*data, ledArrays());
     refresh();
 }
 

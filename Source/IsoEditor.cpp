@@ -159,20 +159,12 @@ void IsoEditor::fillIsoNoteMap()
 void IsoEditor::refresh()
 {
     std::cout << "iso refresh called \n";
-    {
-        std::lock_guard<std::mutex> lock (data->layoutMutex);
-        LayoutLeds::deriveShown (ledArrays());
-    }
-    data->requestLeds (LayoutLeds::allPads);
-    repainter.repaintFromAnyThread();
+    PadHoneycomb::refresh (*data, ledArrays(), repainter);
 }
 
 void IsoEditor::clearLEDs()
 {
-    {
-        std::lock_guard<std::mutex> lock (data->layoutMutex);
-        LayoutLeds::clear (ledArrays());
-    }
+    PadHoneycomb::clearLeds (*data, ledArrays());
     refresh();
 }
 

@@ -131,9 +131,9 @@ public:
         }
     }
 
-    template <size_t N>
-    void readIntArray (const juce::ValueTree& root, const char* element, std::array<int, N>& field,
-                       int lowest, int highest)
+    // One attribute "i0", "i1", ... per entry of a child element.
+    template <typename T, size_t N>
+    void readArray (const juce::ValueTree& root, const char* element, std::array<T, N>& field, T lowest, T highest)
     {
         const auto node = root.getChildWithName (element);
         if (! node.isValid())
@@ -142,23 +142,13 @@ public:
             return;
         }
         for (size_t i = 0; i < N; ++i)
-            readInt (node, juce::String (element) + " " + entryName (i), entryName (i).toRawUTF8(),
-                     field[i], lowest, highest);
-    }
-
-    template <size_t N>
-    void readFloatArray (const juce::ValueTree& root, const char* element, std::array<float, N>& field,
-                         float lowest, float highest)
-    {
-        const auto node = root.getChildWithName (element);
-        if (! node.isValid())
         {
-            missing.add (element);
-            return;
+            const auto label = juce::String (element) + " " + entryName (i);
+            if constexpr (std::is_floating_point_v<T>)
+                readFloat (node, label, entryName (i).toRawUTF8(), field[i], lowest, highest);
+            else
+                readInt (node, label, entryName (i).toRawUTF8(), field[i], lowest, highest);
         }
-        for (size_t i = 0; i < N; ++i)
-            readFloat (node, juce::String (element) + " " + entryName (i), entryName (i).toRawUTF8(),
-                       field[i], lowest, highest);
     }
 
     [[noreturn]] static void reject (const juce::ValueTree& node, const juce::String& label, const char* key,
@@ -300,15 +290,15 @@ MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::S
     r.readInt (root, "ledMantaModeArb", "ledMantaModeArb", s.ledMantaModeArb, 0, 2);
     r.readInt (root, "settingModeArb", "settingModeArb", s.settingModeArb, 1, 3);
 
-    r.readIntArray (root, "isoNote", s.isoNote, -150, 210);
-    r.readIntArray (root, "padLedArrayIso", s.padLedArrayIso, 0, 2);
-    r.readIntArray (root, "pitchClassLedArrayIso", s.pitchClassLedArrayIso, 0, 2);
-    r.readIntArray (root, "midiNoteLedArrayIso", s.midiNoteLedArrayIso, 0, 2);
-    r.readIntArray (root, "arbNote", s.arbNote, -150, 210);
-    r.readIntArray (root, "padLedArrayArb", s.padLedArrayArb, 0, 2);
-    r.readIntArray (root, "pitchClassLedArrayArb", s.pitchClassLedArrayArb, 0, 2);
-    r.readIntArray (root, "midiNoteLedArrayArb", s.midiNoteLedArrayArb, 0, 2);
-    r.readFloatArray (root, "mapGraph", s.mapGraph, 0.0f, 128.0f);
+    r.readArray (root, "isoNote", s.isoNote, -150, 210);
+    r.readArray (root, "padLedArrayIso", s.padLedArrayIso, 0, 2);
+    r.readArray (root, "pitchClassLedArrayIso", s.pitchClassLedArrayIso, 0, 2);
+    r.readArray (root, "midiNoteLedArrayIso", s.midiNoteLedArrayIso, 0, 2);
+    r.readArray (root, "arbNote", s.arbNote, -150, 210);
+    r.readArray (root, "padLedArrayArb", s.padLedArrayArb, 0, 2);
+    r.readArray (root, "pitchClassLedArrayArb", s.pitchClassLedArrayArb, 0, 2);
+    r.readArray (root, "midiNoteLedArrayArb", s.midiNoteLedArrayArb, 0, 2);
+    r.readArray (root, "mapGraph", s.mapGraph, 0.0f, 128.0f);
 
     const auto nodes = root.getChildWithName ("lineGraphNodes");
     if (! nodes.isValid())

@@ -187,3 +187,19 @@ void PadHoneycomb::reportErrors (MantaData& data, const std::function<void()>& a
         data.status.report (e.what());
     }
 }
+
+void PadHoneycomb::refresh (MantaData& data, const LayoutLedArrays& arrays, AsyncRepainter& repainter)
+{
+    {
+        std::lock_guard<std::mutex> lock (data.layoutMutex);
+        LayoutLeds::deriveShown (arrays);
+    }
+    data.requestLeds (LayoutLeds::allPads);
+    repainter.repaintFromAnyThread();
+}
+
+void PadHoneycomb::clearLeds (MantaData& data, const LayoutLedArrays& arrays)
+{
+    std::lock_guard<std::mutex> lock (data.layoutMutex);
+    LayoutLeds::clear (arrays);
+}

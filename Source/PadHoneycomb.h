@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsyncRepainter.h"
 #include "LayoutLeds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -73,6 +74,13 @@ public:
     // Returns the pad clicked, or -1.
     static int clickLeds (MantaData& data, const LayoutLedArrays& arrays, const Paths& paths,
                           juce::Point<float> position);
+
+    // A layout's refresh: rebuilds what its pads show, asks the engine to send
+    // every pad again and repaints the editor, from either thread.
+    static void refresh (MantaData& data, const LayoutLedArrays& arrays, AsyncRepainter& repainter);
+
+    // Turns off every LED of the current setting mode's array (no refresh).
+    static void clearLeds (MantaData& data, const LayoutLedArrays& arrays);
 
     // A setting mode chosen in an editor's box; the engine sends all LEDs again.
     static void chooseSettingMode (MantaData& data, std::atomic<int>& settingMode, int mode);
