@@ -45,7 +45,7 @@ ArbEditor::~ArbEditor() = default;
 
 void ArbEditor::mouseDown (const juce::MouseEvent& event)
 {
-    PadHoneycomb::reportErrors (*data, [this, &event] {
+    data->status.reportErrorsOf ([this, &event] {
         const auto& mods = event.mods;
         if (mods.isShiftDown() || mods.isRightButtonDown() || mods.isMiddleButtonDown())
             mouseDownNotes (event);
@@ -103,7 +103,7 @@ void ArbEditor::resized()
 
 void ArbEditor::comboBoxChanged (juce::ComboBox* box)
 {
-    PadHoneycomb::reportErrors (*data, [this, box] { applyBox (box); });
+    data->status.reportErrorsOf ([this, box] { applyBox (box); });
 }
 
 void ArbEditor::applyBox (juce::ComboBox* box)
@@ -123,7 +123,7 @@ void ArbEditor::applyBox (juce::ComboBox* box)
 void ArbEditor::buttonClicked (juce::Button* button)
 {
     if (button == &clearButton)
-        PadHoneycomb::reportErrors (*data, [this] { clearLEDs(); });
+        data->status.reportErrorsOf ([this] { clearLEDs(); });
 }
 
 void ArbEditor::loadBoxesFromModel()

@@ -51,7 +51,7 @@ void IsoEditor::setUpIntervalBox (juce::ComboBox& box, const juce::String& toolt
 
 void IsoEditor::mouseDown (const juce::MouseEvent& event)
 {
-    PadHoneycomb::reportErrors (*data, [this, &event] { mouseDownLeds (event); });
+    data->status.reportErrorsOf ([this, &event] { mouseDownLeds (event); });
 }
 
 void IsoEditor::mouseDownLeds (const juce::MouseEvent& event)
@@ -88,7 +88,7 @@ void IsoEditor::resized()
 
 void IsoEditor::comboBoxChanged (juce::ComboBox* box)
 {
-    PadHoneycomb::reportErrors (*data, [this, box] { applyBox (box); });
+    data->status.reportErrorsOf ([this, box] { applyBox (box); });
 }
 
 void IsoEditor::applyBox (juce::ComboBox* box)
@@ -120,7 +120,7 @@ void IsoEditor::applyBox (juce::ComboBox* box)
 void IsoEditor::buttonClicked (juce::Button* button)
 {
     if (button == &clearButton)
-        PadHoneycomb::reportErrors (*data, [this] { clearLEDs(); });
+        data->status.reportErrorsOf ([this] { clearLEDs(); });
 }
 
 void IsoEditor::loadBoxesFromModel()

@@ -15,29 +15,33 @@ void LayoutLeds::checkSettingMode (int mode)
         throw std::invalid_argument ("invalid ledsetting Mode");
 }
 
-int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad)
+int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, int mode)
 {
     const int note = arrays.notes[pad].load();
     if (! isPlayable (note))
         return 0;
 
-    switch (arrays.settingMode->load())
+    switch (mode)
     {
         case byPitchClass: return arrays.pitchClassLeds[pitchClassOf (note)].load();
         case byPad: return arrays.padLeds[pad].load();
         case byMidiNote: return arrays.midiNoteLeds[note].load();
-        default: checkSettingMode (arrays.settingMode->load());
+        default: checkSettingMode (mode);
     }
     return 0;
+}
+
+void LayoutLeds::showPads (const LayoutLedArrays& arrays, int mode)
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        arrays.ledsShown[pad].store (colourOfPad (arrays, pad, mode));
 }
 
 void LayoutLeds::deriveShown (const LayoutLedArrays& arrays)
 {
     const int mode = arrays.settingMode->load();
     checkSettingMode (mode);
-
-    for (int pad = 0; pad < numPads; ++pad)
-        arrays.ledsShown[pad].store (colourOfPad (arrays, pad));
+    showPads (arrays, mode);
 
     // The two spare entries follow the pad array, as a copy of all 50 would.
     if (mode == byPad)
@@ -47,20 +51,12 @@ void LayoutLeds::deriveShown (const LayoutLedArrays& arrays)
 
 void LayoutLeds::setByPitchClass (const LayoutLedArrays& arrays)
 {
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        const int pitchClass = pitchClassOf (arrays.notes[pad].load());
-        arrays.ledsShown[pad].store (pitchClass < 0 ? 0 : arrays.pitchClassLeds[pitchClass].load());
-    }
+    showPads (arrays, byPitchClass);
 }
 
 void LayoutLeds::setByMidiNote (const LayoutLedArrays& arrays)
 {
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        const int note = arrays.notes[pad].load();
-        arrays.ledsShown[pad].store (isPlayable (note) ? arrays.midiNoteLeds[note].load() : 0);
-    }
+    showPads (arrays, byMidiNote);
 }
 
 void LayoutLeds::clear (const LayoutLedArrays& arrays)

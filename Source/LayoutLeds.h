@@ -42,7 +42,10 @@ public:
     static int pitchClassOf (int note);
 
     // The colour a pad with this note shows in the given arrays and mode.
-    static int colourOfPad (const LayoutLedArrays& arrays, int pad);
+    static int colourOfPad (const LayoutLedArrays& arrays, int pad, int mode);
+
+    // Fills ledsShown for the 48 pads as the given setting mode has them.
+    static void showPads (const LayoutLedArrays& arrays, int mode);
 
     // Rebuilds ledsShown from the array of the current setting mode; throws
     // std::invalid_argument "invalid ledsetting Mode" for any other mode.

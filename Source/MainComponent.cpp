@@ -39,12 +39,6 @@ juce::Rectangle<int> truncatedRectangle (double x, double y, double width, doubl
     return { static_cast<int> (x), static_cast<int> (y), static_cast<int> (width), static_cast<int> (height) };
 }
 
-void copyAtomics (std::atomic<int>* destination, const std::atomic<int>* source, int count)
-{
-    for (int i = 0; i < count; ++i)
-        destination[i].store (source[i].load());
-}
-
 template <size_t N, typename T>
 int indexIn (const T (&values)[N], T value)
 {
@@ -261,7 +255,7 @@ void MainContentComponent::resized()
     leftPanel = truncatedRectangle (e, 2 * r + m, 0.55 * (W - 3 * e), 7 * r + e);
     rightPanel = truncatedRectangle (0.55 * W + 0.5 * e, 2 * r + m, 0.45 * (W - 3 * e), 7 * r + e);
 
-    guarded ([this] { showEditor(); });
+    manta.data.status.reportErrorsOf ([this] { showEditor(); }, "Error: ");
 }
 
 // ---- editors ----
@@ -376,30 +370,16 @@ void MainContentComponent::showStatus (const juce::String& message)
     statusLabel.setText (message, juce::dontSendNotification);
 }
 
-template <typename Action>
-void MainContentComponent::guarded (Action&& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const std::exception& e)
-    {
-        std::cout << "error: " << e.what() << std::endl;
-        showStatus (juce::String ("Error: ") + e.what());
-    }
-}
-
 // ---- handlers ----
 
 void MainContentComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    guarded ([this, box] { handleComboBox (box); });
+    manta.data.status.reportErrorsOf ([this, box] { handleComboBox (box); }, "Error: ");
 }
 
 void MainContentComponent::buttonClicked (juce::Button* button)
 {
-    guarded ([this, button] { handleButton (button); });
+    manta.data.status.reportErrorsOf ([this, button] { handleButton (button); }, "Error: ");
 }
 
 void MainContentComponent::enableExpressionControls (int mode)
@@ -432,17 +412,17 @@ void MainContentComponent::handleComboBox (juce::ComboBox* box)
         if (i < 0 || i > 2)
             throw std::invalid_argument ("polyMono setting error");
         data.polyMono.store (i + 1);
-        manta.panic();
-        data.clearHeldPads();
+        manta.panic(); // which also empties the held-pad list
+
         std::cout << "polyMono= " << i + 1 << std::endl;
     }
     else if (box == &thinBox)
     {
         if (i < 0 || i > 6)
             throw std::invalid_argument ("thin setting error");
-        data.thin.store (thinningAmounts[i]);
+        data.thin.store (MantaSettings::thinningValues[i]);
         manta.panic();
-        std::cout << "thin= " << thinningAmounts[i] << std::endl;
+        std::cout << "thin= " << MantaSettings::thinningValues[i] << std::endl;
     }
     else if (box == &pollIntervalBox)
     {
@@ -454,13 +434,13 @@ void MainContentComponent::handleComboBox (juce::ComboBox* box)
         if (i < 0 || i > 7)
             throw std::invalid_argument ("CC setting error");
         if (box == &slider0Box)
-            data.slider0CC.store (sliderControllers[i]);
+            data.slider0CC.store (MantaSettings::controllerNumbers[i]);
         else if (box == &slider1Box)
-            data.slider1CC.store (sliderControllers[i]);
+            data.slider1CC.store (MantaSettings::controllerNumbers[i]);
         else
         {
-            data.ccToUse.store (padControllers[i]);
-            hiResBox.setEnabled (padControllers[i] != -1);
+            data.ccToUse.store (MantaSettings::padControllerNumbers[i]);
+            hiResBox.setEnabled (MantaSettings::padControllerNumbers[i] != -1);
         }
     }
     else if (box == &hiResBox)
@@ -550,17 +530,17 @@ void MainContentComponent::copyLeds (int index, bool isoToFree)
     if (index > 0)
         std::cout << what[index] << (isoToFree ? "iso->arb" : "arb->iso") << index << std::endl;
 
+    auto copy = [isoToFree] (auto& isoArray, auto& arbArray) {
+        isoToFree ? copyAll (arbArray, isoArray) : copyAll (isoArray, arbArray);
+    };
     {
         std::lock_guard<std::mutex> lock (manta.data.layoutMutex);
         if (pitchClass)
-            isoToFree ? copyAtomics (arb.pitchClassLedArrayArb, iso.pitchClassLedArrayIso, LayoutLeds::pitchClassArraySize)
-                      : copyAtomics (iso.pitchClassLedArrayIso, arb.pitchClassLedArrayArb, LayoutLeds::pitchClassArraySize);
+            copy (iso.pitchClassLedArrayIso, arb.pitchClassLedArrayArb);
         if (pads)
-            isoToFree ? copyAtomics (arb.padLedArrayArb, iso.padLedArrayIso, LayoutLeds::padArraySize)
-                      : copyAtomics (iso.padLedArrayIso, arb.padLedArrayArb, LayoutLeds::padArraySize);
+            copy (iso.padLedArrayIso, arb.padLedArrayArb);
         if (midiNotes)
-            isoToFree ? copyAtomics (arb.midiNoteLedArrayArb, iso.midiNoteLedArrayIso, LayoutLeds::midiNoteArraySize)
-                      : copyAtomics (iso.midiNoteLedArrayIso, arb.midiNoteLedArrayArb, LayoutLeds::midiNoteArraySize);
+            copy (iso.midiNoteLedArrayIso, arb.midiNoteLedArrayArb);
     }
 
     (isoToFree ? copyLedsIsoToFreeBox : copyLedsFreeToIsoBox).setSelectedId (1, juce::dontSendNotification);
@@ -600,7 +580,7 @@ void MainContentComponent::handleButton (juce::Button* button)
     {
         {
             std::lock_guard<std::mutex> lock (data.layoutMutex);
-            copyAtomics (data.arbEditor.arbNote, data.isoEditor.isoNote, LayoutLeds::padArraySize);
+            copyAll (data.arbEditor.arbNote, data.isoEditor.isoNote);
         }
         data.arbEditor.refresh();
     }
@@ -629,7 +609,7 @@ void MainContentComponent::loadGuiFromModel()
 
     selectorFor (data.editMode.load()).setToggleState (true, juce::dontSendNotification);
 
-    const int thinIndex = indexIn (thinningAmounts, data.thin.load());
+    const int thinIndex = indexIn (MantaSettings::thinningValues, data.thin.load());
     if (thinIndex < 0)
         throw std::invalid_argument ("thin mode error");
     thinBox.setSelectedId (thinIndex + 1, juce::dontSendNotification);
@@ -641,7 +621,7 @@ void MainContentComponent::loadGuiFromModel()
         throw std::invalid_argument ("expression mode error");
     expressionModeBox.setSelectedId (mode, juce::dontSendNotification);
 
-    const int ccIndex = indexIn (padControllers, data.ccToUse.load());
+    const int ccIndex = indexIn (MantaSettings::padControllerNumbers, data.ccToUse.load());
     if (ccIndex < 0)
         throw std::invalid_argument ("CC setting error");
     ccToUseBox.setSelectedId (ccIndex + 1, juce::dontSendNotification);
@@ -656,8 +636,8 @@ void MainContentComponent::loadGuiFromModel()
     manta.midi.expOut.store (data.exprOut.load());
     expOutBox.setSelectedId (data.exprOut.load() ? 2 : 1, juce::dontSendNotification);
 
-    const int slider1Index = indexIn (sliderControllers, data.slider1CC.load());
-    const int slider0Index = indexIn (sliderControllers, data.slider0CC.load());
+    const int slider1Index = indexIn (MantaSettings::controllerNumbers, data.slider1CC.load());
+    const int slider0Index = indexIn (MantaSettings::controllerNumbers, data.slider0CC.load());
     if (slider1Index < 0 || slider0Index < 0)
         throw std::invalid_argument ("CC setting error");
     slider1Box.setSelectedId (slider1Index + 1, juce::dontSendNotification);

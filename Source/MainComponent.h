@@ -67,11 +67,6 @@ public:
     juce::TextButton copyNotesButton;
     MyManta manta;
 
-    // Controller numbers and thinning amounts behind the lists' items, in item order.
-    static constexpr int sliderControllers[] = { 1, 2, 3, 4, 7, 10, 11, 5 };
-    static constexpr int padControllers[] = { 1, 2, 3, 4, 7, 10, 11, -1 };
-    static constexpr float thinningAmounts[] = { 0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
-
 private:
     void setUpComboBoxes();
     void setUpButtons();
@@ -87,11 +82,6 @@ private:
     void enableExpressionControls (int mode);
     void selectEditor (int mode);
     juce::TextButton& selectorFor (int mode);
-
-    // Runs a user action; an error it raises goes to the status line instead
-    // of into the framework.
-    template <typename Action>
-    void guarded (Action&& action);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -207,10 +207,18 @@ FileResult MantaData::createDataTree()
     return save (createValueTree());
 }
 
+namespace
+{
+juce::FileChooser settingsFileChooser (const juce::String& title)
+{
+    return juce::FileChooser (title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.manta", true,
+                              false, nullptr);
+}
+} // namespace
+
 FileResult MantaData::save (juce::ValueTree tree)
 {
-    juce::FileChooser chooser ("Please select manta file or enter filename",
-                               juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.manta", true, false, nullptr);
+    auto chooser = settingsFileChooser ("Please select manta file or enter filename");
     if (! chooser.browseForFileToSave (true))
         return {};
     return saveToFile (tree, chooser.getResult());
@@ -218,8 +226,7 @@ FileResult MantaData::save (juce::ValueTree tree)
 
 juce::File MantaData::load()
 {
-    juce::FileChooser chooser ("Please select a .manta file to load",
-                               juce::File::getSpecialLocation (juce::File::userHomeDirectory), "*.manta", true, false, nullptr);
+    auto chooser = settingsFileChooser ("Please select a .manta file to load");
     if (! chooser.browseForFileToOpen (nullptr))
         return {};
     return chooser.getResult();

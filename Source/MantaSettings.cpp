@@ -89,34 +89,29 @@ public:
                  "a whole number from " + juce::String (lowest) + " to " + juce::String (highest));
     }
 
-    template <size_t N>
-    void readIntFromList (const juce::ValueTree& node, const juce::String& label, const char* key, int& field,
-                          const int (&allowed)[N])
+    // A value that must be one of a list: whole numbers exactly, a float as
+    // the float the text reads as (0.2 is 0.2f).
+    template <typename T, size_t N>
+    void readFromList (const juce::ValueTree& node, const juce::String& label, const char* key, T& field,
+                       const T (&allowed)[N])
     {
-        juce::StringArray names;
-        for (int a : allowed)
-            names.add (juce::String (a));
-        const auto expectation = "one of " + names.joinIntoString (", ");
-
         if (auto number = readNumber (node, label, key))
         {
-            const auto found = std::find_if (std::begin (allowed), std::end (allowed),
-                                             [&] (int a) { return static_cast<double> (a) == *number; });
+            const auto matches = [&number] (T candidate) {
+                if constexpr (std::is_floating_point_v<T>)
+                    return static_cast<T> (*number) == candidate;
+                else
+                    return static_cast<double> (candidate) == *number;
+            };
+            const auto found = std::find_if (std::begin (allowed), std::end (allowed), matches);
             if (found == std::end (allowed))
-                reject (node, label, key, expectation);
+            {
+                juce::StringArray names;
+                for (T candidate : allowed)
+                    names.add (juce::String (candidate));
+                reject (node, label, key, "one of " + names.joinIntoString (", "));
+            }
             field = *found;
-        }
-    }
-
-    void readThin (const juce::ValueTree& node, const char* key, float& field)
-    {
-        if (auto number = readNumber (node, key, key))
-        {
-            const float value = static_cast<float> (*number);
-            const auto& allowed = MantaSettings::thinningValues;
-            if (std::find (std::begin (allowed), std::end (allowed), value) == std::end (allowed))
-                reject (node, key, key, "one of 0, 0.2, 0.5, 1, 2, 4, 8");
-            field = value;
         }
     }
 
@@ -275,12 +270,12 @@ MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::S
     r.readInt (root, "channel", "channel", s.channel, 1, 16);
     r.readInt (root, "pollInterval", "pollInterval", s.pollInterval, 1, 6);
     r.readInt (root, "editMode", "editMode", s.editMode, 1, 4);
-    r.readThin (root, "thin", s.thin);
-    r.readIntFromList (root, "slider0CC", "slider0CC", s.slider0CC, controllerNumbers);
-    r.readIntFromList (root, "slider1CC", "slider1CC", s.slider1CC, controllerNumbers);
+    r.readFromList (root, "thin", "thin", s.thin, thinningValues);
+    r.readFromList (root, "slider0CC", "slider0CC", s.slider0CC, controllerNumbers);
+    r.readFromList (root, "slider1CC", "slider1CC", s.slider1CC, controllerNumbers);
     r.readInt (root, "numMultiChannels", "numMultiChannels", s.numMultiChannels, 2, 16);
     r.readInt (root, "expressionMode", "expressionMode", s.expressionMode, 1, 4);
-    r.readIntFromList (root, "ccToUse", "ccToUse", s.ccToUse, padControllerNumbers);
+    r.readFromList (root, "ccToUse", "ccToUse", s.ccToUse, padControllerNumbers);
     r.readBool (root, "hirescc", "hirescc", s.hirescc);
     r.readBool (root, "exprOut", "exprOut", s.exprOut);
     r.readInt (root, "ledMantaModeIso", "ledMantaModeIso", s.ledMantaModeIso, 0, 2);

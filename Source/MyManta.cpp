@@ -99,20 +99,11 @@ void MyManta::darkenLeds()
     SetLEDControl (Bit0Control, true);
     ClearPadAndButtonLEDs();
 
-    // ClearPadAndButtonLEDs rewrites only the oldest pending frame. When an LED
-    // update left a second frame behind it, a dark frame must come last, and
-    // every pending frame goes out before the device is closed.
-    auto* oldest = GetQueuedTxMessage();
-    bool darkFrameLast = true;
-    {
-        std::lock_guard<std::recursive_mutex> lock (MantaUSB::listMutex);
-        for (const auto& entry : MantaUSB::txQueue)
-            if (entry->owner == this && entry.get() != oldest)
-                darkFrameLast = false;
-    }
-    if (! darkFrameLast)
-        WriteFrame (ledFrame, true);
-
+    // ClearPadAndButtonLEDs rewrites only the oldest pending frame, and an LED
+    // update may have left a second one behind it with the old colours. A
+    // forced dark frame comes last, and every pending frame goes out before
+    // the device is closed.
+    WriteFrame (ledFrame, true);
     for (int poll = 0; poll < 4 && MessageQueued(); ++poll)
         MantaUSB::HandleEvents();
 }
@@ -199,9 +190,14 @@ int MyManta::noteOfPad (int pad) const
     return data.activeNoteMap.load()[pad].load();
 }
 
-bool MyManta::isSilentPad (int pad) const
+bool MyManta::isSilentPad (int pad, int note) const
 {
-    return ! isSounding (pad) && ! LayoutLeds::isPlayable (noteOfPad (pad));
+    return ! isSounding (pad) && ! LayoutLeds::isPlayable (note);
+}
+
+int MyManta::curveVelocity (int padValue) const
+{
+    return static_cast<int> (1.0f + 126.0f * curveValue (padValue));
 }
 
 float MyManta::curveValue (int padValue) const
@@ -260,7 +256,8 @@ void MyManta::PadEvent (int, int, int id, int value)
     eventSeen.store (true);
     std::lock_guard<std::mutex> lock (stateMutex);
 
-    if (isSilentPad (id))
+    const int note = noteOfPad (id);
+    if (isSilentPad (id, note))
     {
         padPressure[id] = 0;
         return;
@@ -268,21 +265,20 @@ void MyManta::PadEvent (int, int, int id, int value)
 
     if (data.fastVel.load())
     {
-        const int velocity = static_cast<int> (1.0f + 126.0f * curveValue (value));
         if (value == 0)
         {
             // A pad that panic() made untouched has no note to end.
             if (padPressure[id] != 0 || isSounding (id))
-                handleNoteOnOff (noteOfPad (id), id, velocity, false);
+                handleNoteOnOff (note, id, curveVelocity (value), false);
         }
         else if (padPressure[id] == 0)
         {
-            handleNoteOnOff (noteOfPad (id), id, velocity, true);
+            handleNoteOnOff (note, id, curveVelocity (value), true);
             currentPad = id;
         }
     }
 
-    expressionStep (id, value);
+    expressionStep (id, value, note);
     padPressure[id] = value;
 }
 
@@ -293,18 +289,19 @@ void MyManta::PadVelocityEvent (int, int, int id, int velocity)
 
     std::lock_guard<std::mutex> lock (stateMutex);
 
+    const int note = noteOfPad (id);
     if (velocity >= 1)
     {
-        if (! isSilentPad (id))
+        if (! isSilentPad (id, note))
         {
-            handleNoteOnOff (noteOfPad (id), id, velocity, true);
+            handleNoteOnOff (note, id, velocity, true);
             currentPad = id;
         }
         return;
     }
 
     if (padPressure[id] != 0 || isSounding (id))
-        handleNoteOnOff (noteOfPad (id), id, velocity, false);
+        handleNoteOnOff (note, id, velocity, false);
     std::cout << "NOTEOFF from Vel padnum = " << id << " \n";
 }
 
@@ -363,10 +360,8 @@ int MyManta::getNextChannel()
     // Every channel is busy: take the one after the channel given out last.
     channel = channel % n + 1;
     const int owner = channelPad[channel];
-    noteOff (noteOfPad (owner), owner, 0);
+    noteOff (noteOfPad (owner), owner, 0); // also frees the channel
     lastSent[owner] = 0;
-    padChannel[owner] = 0;
-    channelPad[channel] = noPad;
 
     nextChannel = channel;
     return channel;
@@ -396,14 +391,20 @@ void MyManta::noteOnLeg (int note, int pad, int velocity)
     data.heldPads.push_back (pad);
 }
 
+void MyManta::restoreLatestHeldPad (int releasedPad)
+{
+    // The restored note takes the released pad's last pressure as its velocity.
+    if (const int top = lastHeldPad(); top != noPad && top != currentPad)
+    {
+        noteOn (noteOfPad (top), top, padPressure[releasedPad]);
+        currentPad = top;
+    }
+}
+
 void MyManta::noteOffLeg (int note, int pad, int velocity)
 {
     removeHeldPad (pad);
-    if (const int top = lastHeldPad(); top != noPad && top != currentPad)
-    {
-        noteOn (noteOfPad (top), top, padPressure[pad]);
-        currentPad = top;
-    }
+    restoreLatestHeldPad (pad);
     noteOff (note, pad, velocity);
 }
 
@@ -421,16 +422,12 @@ void MyManta::noteOffRetrig (int note, int pad, int velocity)
 {
     noteOff (note, pad, velocity);
     removeHeldPad (pad);
-    if (const int top = lastHeldPad(); top != noPad && top != currentPad)
-    {
-        noteOn (noteOfPad (top), top, padPressure[pad]);
-        currentPad = top;
-    }
+    restoreLatestHeldPad (pad);
 }
 
 // ---- expression ----
 
-void MyManta::expressionStep (int id, int value)
+void MyManta::expressionStep (int id, int value, int note)
 {
     const float x = curveValue (value) * 127.0f;
     if (std::abs (x - static_cast<float> (lastSent[id])) < data.thin.load())
@@ -440,10 +437,9 @@ void MyManta::expressionStep (int id, int value)
     {
         case 1:
         {
-            const int note = isSounding (id) ? soundingNote[id] : noteOfPad (id);
-            const int channel = isSounding (id) ? soundingChannel[id] : data.channel.load();
+            const bool sounding = isSounding (id);
             const int v = static_cast<int> (x);
-            midi.sendPolyAfter (channel, note, v);
+            midi.sendPolyAfter (sounding ? soundingChannel[id] : data.channel.load(), sounding ? soundingNote[id] : note, v);
             lastSent[id] = v;
             break;
         }

@@ -100,10 +100,11 @@ private:
 
     int noteOfPad (int pad) const;
     bool isSounding (int pad) const { return soundingChannel[pad] != 0; }
-    bool isSilentPad (int pad) const;
+    bool isSilentPad (int pad, int note) const;
     float curveValue (int padValue) const;
+    int curveVelocity (int padValue) const;
     int multiChannelCount() const;
-    void expressionStep (int id, int value);
+    void expressionStep (int id, int value, int note);
     void endNoteLocked (int pad, int velocity);
     void endAllNotesLocked();
     void serveLedRequest (int request);
@@ -111,6 +112,7 @@ private:
     void reportError (const std::exception& error);
     void removeHeldPad (int pad);
     int lastHeldPad();
+    void restoreLatestHeldPad (int releasedPad);
 
     DisconnectNotifier disconnectNotifier { *this };
     juce::String lastReportedError;

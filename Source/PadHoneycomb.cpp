@@ -176,18 +176,6 @@ void PadHoneycomb::loadLedBoxes (juce::ComboBox& ledSettingBox, juce::ComboBox& 
               << "redAndYellowLEDs index =" << mantaLedModeBox.getSelectedId() << "\n";
 }
 
-void PadHoneycomb::reportErrors (MantaData& data, const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const std::exception& e)
-    {
-        data.status.report (e.what());
-    }
-}
-
 void PadHoneycomb::refresh (MantaData& data, const LayoutLedArrays& arrays, AsyncRepainter& repainter)
 {
     {

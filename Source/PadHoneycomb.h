@@ -92,9 +92,4 @@ public:
     // Shows a setting mode and a device LED mode loaded from a file, without notifying.
     static void loadLedBoxes (juce::ComboBox& ledSettingBox, juce::ComboBox& mantaLedModeBox, int settingMode,
                               int ledMantaMode);
-
-    // Runs what a user's action asks for. An error must not escape into the
-    // framework's event loop: it goes to the status line, and the editor
-    // stays as usable as it was.
-    static void reportErrors (MantaData& data, const std::function<void()>& action);
 };

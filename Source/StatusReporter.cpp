@@ -1,5 +1,7 @@
 #include "StatusReporter.h"
 
+#include <iostream>
+
 StatusReporter::~StatusReporter()
 {
     cancelPendingUpdate();
@@ -17,6 +19,19 @@ void StatusReporter::report (const juce::String& message)
         deliverPending();
     else
         triggerAsyncUpdate();
+}
+
+void StatusReporter::reportErrorsOf (const std::function<void()>& action, const juce::String& prefix)
+{
+    try
+    {
+        action();
+    }
+    catch (const std::exception& e)
+    {
+        std::cout << "error: " << e.what() << std::endl;
+        report (prefix + e.what());
+    }
 }
 
 juce::String StatusReporter::lastMessage() const

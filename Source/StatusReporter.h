@@ -20,6 +20,10 @@ public:
 
     void report (const juce::String& message);
 
+    // Runs a user's action. An error it raises must not escape into the
+    // framework's event loop: it is reported here, after the prefix, instead.
+    void reportErrorsOf (const std::function<void()>& action, const juce::String& prefix = {});
+
     // The most recent message, whether or not it has been delivered yet.
     juce::String lastMessage() const;
 

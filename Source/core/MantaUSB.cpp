@@ -151,10 +151,22 @@ void MantaUSB::HandleEvents()
 {
     std::lock_guard<std::recursive_mutex> lock (listMutex);
 
-    // Visit a snapshot: an event handler may construct or destroy links.
-    const std::vector<MantaUSB*> links (mantaList.begin(), mantaList.end());
-    for (auto* link : links)
+    // Visit a snapshot: an event handler may construct or destroy links. The
+    // buffer is kept between polls so that the poll loop does not allocate; a
+    // poll started from inside a handler appends its own snapshot after ours.
+    static thread_local std::vector<MantaUSB*> snapshots;
+    const size_t first = snapshots.size();
+    snapshots.insert (snapshots.end(), mantaList.begin(), mantaList.end());
+    const size_t last = snapshots.size();
+    struct Release
     {
+        size_t size;
+        ~Release() { snapshots.resize (size); }
+    } release { first };
+
+    for (size_t i = first; i < last; ++i)
+    {
+        auto* link = snapshots[i];
         const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
         if (stillAlive && link->IsConnected())
             readPendingReports (*link);
