@@ -10,7 +10,9 @@ namespace
 class TempDir
 {
 public:
-    TempDir() : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-test", "")) { dir.createDirectory(); }
+    // A unique name: tests run in several processes at once, and a name that
+    // is merely free now could be taken by another process a moment later.
+    TempDir() : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("padweave-test-" + juce::Uuid().toString())) { dir.createDirectory(); }
     ~TempDir() { dir.deleteRecursively(); }
     juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
 
