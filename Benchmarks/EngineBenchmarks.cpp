@@ -78,7 +78,7 @@ void BM_PollAllPadsPressure (benchmark::State& state)
 {
     Engine engine;
     engine.manta->data.thin.store (0.0f);
-    engine.manta->data.expressionMode.store (1);
+    engine.manta->data.expressionMode.store (ExpressionMode::polyAftertouch);
     virtualmanta::DeviceState low, high;
     low.pads.fill (80);
     high.pads.fill (160);

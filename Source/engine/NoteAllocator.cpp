@@ -1,0 +1,156 @@
+#include "NoteAllocator.h"
+
+#include <algorithm>
+
+NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const std::array<int, numPads>& padPressures)
+    : data (dataToRead), midi (midiToUse), padPressure (padPressures)
+{
+    channelPad.fill (noPad);
+    heldPads.reserve (numPads);
+}
+
+int NoteAllocator::noteOfPad (int pad) const
+{
+    return data.activeNoteMap.load()[pad].load();
+}
+
+int NoteAllocator::multiChannelCount() const
+{
+    return juce::jlimit (1, numChannels, data.numMultiChannels.load());
+}
+
+void NoteAllocator::handleNoteOnOff (int note, int pad, int velocity, bool on)
+{
+    switch (checkedMode (data.polyMono.load()))
+    {
+        case PolyMono::polyphonic: on ? noteOn (note, pad, velocity) : noteOff (note, pad, velocity); break;
+        case PolyMono::monoLegato: on ? noteOnLeg (note, pad, velocity) : noteOffLeg (note, pad, velocity); break;
+        case PolyMono::monoRetrig: on ? noteOnRetrig (note, pad, velocity) : noteOffRetrig (note, pad, velocity); break;
+    }
+}
+
+void NoteAllocator::endNote (int pad, int velocity)
+{
+    const auto p = static_cast<size_t> (pad);
+    if (isSounding (pad))
+    {
+        midi.sendNoteOff (soundingChannel[p], soundingNote[p], velocity);
+        soundingChannel[p] = 0;
+    }
+
+    if (const int channel = padChannel[p]; channel != 0)
+    {
+        channelPad[static_cast<size_t> (channel)] = noPad;
+        padChannel[p] = 0;
+    }
+}
+
+void NoteAllocator::endAllNotes()
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        endNote (pad, 0);
+}
+
+void NoteAllocator::noteOn (int note, int pad, int velocity)
+{
+    if (! LayoutLeds::isPlayable (note))
+        return;
+
+    // One note per pad: a pad never loses track of a note it started.
+    endNote (pad, 0);
+
+    const auto p = static_cast<size_t> (pad);
+    int channel = data.channel.load();
+    if (data.expressionMode.load() == ExpressionMode::multiChannelCc)
+    {
+        channel = getNextChannel();
+        padChannel[p] = channel;
+        channelPad[static_cast<size_t> (channel)] = pad;
+    }
+
+    midi.sendNoteOn (channel, note, velocity);
+    soundingNote[p] = note;
+    soundingChannel[p] = channel;
+}
+
+void NoteAllocator::noteOff (int, int pad, int velocity)
+{
+    endNote (pad, velocity);
+}
+
+int NoteAllocator::getNextChannel()
+{
+    const int n = multiChannelCount();
+    int channel = nextChannel;
+
+    for (int tries = 0; tries < n; ++tries)
+    {
+        channel = channel % n + 1;
+        if (channelPad[static_cast<size_t> (channel)] == noPad)
+        {
+            nextChannel = channel;
+            return channel;
+        }
+    }
+
+    // Every channel is busy: take the one after the channel given out last.
+    channel = channel % n + 1;
+    const int owner = channelPad[static_cast<size_t> (channel)];
+    noteOff (noteOfPad (owner), owner, 0); // also frees the channel
+    if (listener != nullptr)
+        listener->noteStolen (owner);
+
+    nextChannel = channel;
+    return channel;
+}
+
+void NoteAllocator::removeHeldPad (int pad)
+{
+    if (auto found = std::find (heldPads.begin(), heldPads.end(), pad); found != heldPads.end())
+        heldPads.erase (found);
+}
+
+int NoteAllocator::lastHeldPad() const
+{
+    return heldPads.empty() ? noPad : heldPads.back();
+}
+
+void NoteAllocator::noteOnLeg (int note, int pad, int velocity)
+{
+    noteOn (note, pad, velocity);
+    if (const int previous = lastHeldPad(); previous != noPad && previous != pad)
+        noteOff (noteOfPad (previous), previous, 0);
+    heldPads.push_back (pad);
+}
+
+void NoteAllocator::restoreLatestHeldPad (int releasedPad)
+{
+    // The restored note takes the released pad's last pressure as its velocity.
+    if (const int top = lastHeldPad(); top != noPad && top != currentPad)
+    {
+        noteOn (noteOfPad (top), top, padPressure[static_cast<size_t> (releasedPad)]);
+        currentPad = top;
+    }
+}
+
+void NoteAllocator::noteOffLeg (int note, int pad, int velocity)
+{
+    removeHeldPad (pad);
+    restoreLatestHeldPad (pad);
+    noteOff (note, pad, velocity);
+}
+
+void NoteAllocator::noteOnRetrig (int note, int pad, int velocity)
+{
+    if (const int previous = lastHeldPad(); previous != noPad && previous != pad)
+        noteOff (noteOfPad (previous), previous, 0);
+    noteOn (note, pad, velocity);
+    heldPads.push_back (pad);
+}
+
+void NoteAllocator::noteOffRetrig (int note, int pad, int velocity)
+{
+    noteOff (note, pad, velocity);
+    removeHeldPad (pad);
+    restoreLatestHeldPad (pad);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "MantaData.h"
+#include "MidiIO.h"
+
+#include <array>
+#include <vector>
+
+// Which notes sound: polyphonic, Mono Legato or Mono Retrig, and in "Multi
+// channel CC" a channel of its own for every note. Each pad records the note
+// and channel it started, so that whatever happens to the layout or the
+// settings in between, ending a pad's note ends exactly that note.
+//
+// A plain class of the engine thread; PadPlayer guards it.
+class NoteAllocator final
+{
+public:
+    static constexpr int noPad = -1;
+    static constexpr int numPads = LayoutLeds::padArraySize;
+    static constexpr int numChannels = 16;
+
+    // Told when the channel rotation takes a pad's channel and ends its note.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void noteStolen (int pad) = 0;
+    };
+
+    NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const std::array<int, numPads>& padPressures);
+
+    void setListener (Listener* listenerToTell) { listener = listenerToTell; }
+
+    void handleNoteOnOff (int note, int pad, int velocity, bool on);
+    void noteOn (int note, int pad, int velocity);
+    void noteOff (int note, int pad, int velocity);
+    void noteOnLeg (int note, int pad, int velocity);
+    void noteOffLeg (int note, int pad, int velocity);
+    void noteOnRetrig (int note, int pad, int velocity);
+    void noteOffRetrig (int note, int pad, int velocity);
+    int getNextChannel();
+
+    // Ends the pad's note, if it has one, on the channel it started on.
+    void endNote (int pad, int velocity);
+    void endAllNotes();
+    void forgetHeldPads() { heldPads.clear(); }
+
+    bool isSounding (int pad) const { return soundingChannel[static_cast<size_t> (pad)] != 0; }
+    int soundingNoteOf (int pad) const { return soundingNote[static_cast<size_t> (pad)]; }
+    int soundingChannelOf (int pad) const { return soundingChannel[static_cast<size_t> (pad)]; }
+    // The channel a pad's note holds in "Multi channel CC", 0 for none.
+    int channelOfPad (int pad) const { return padChannel[static_cast<size_t> (pad)]; }
+    // The pad whose note holds a channel in "Multi channel CC", or noPad.
+    int padOfChannel (int channel) const { return channelPad[static_cast<size_t> (channel)]; }
+
+    // The note the active layout gives a pad now.
+    int noteOfPad (int pad) const;
+
+    // The pad whose touch most recently started a note, or whose note was
+    // most recently restored in a mono mode.
+    int currentPad = noPad;
+
+    // Pads held in the mono modes, oldest first.
+    std::vector<int> heldPads;
+
+private:
+    int multiChannelCount() const;
+    void removeHeldPad (int pad);
+    int lastHeldPad() const;
+    void restoreLatestHeldPad (int releasedPad);
+
+    MantaData& data;
+    MidiIO& midi;
+    const std::array<int, numPads>& padPressure;
+    Listener* listener = nullptr;
+
+    std::array<int, numPads> padChannel {};
+    std::array<int, numChannels + 1> channelPad {}; // by channel 1..16; entry 0 unused
+    int nextChannel = 1;
+    std::array<int, numPads> soundingNote {};
+    std::array<int, numPads> soundingChannel {}; // 0 when the pad is silent
+};

@@ -1,0 +1,33 @@
+#include "ArbLayout.h"
+
+#include <iostream>
+
+ArbLayout::ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse)
+    : NoteLayout ("arb", layoutMutexToUse, ledRequestToUse)
+{
+}
+
+LayoutLedArrays ArbLayout::ledArrays()
+{
+    return { arbNote.data(), padLedArrayArb.data(), pitchClassLedArrayArb.data(), midiNoteLedArrayArb.data(),
+             ledsShown.data(), &settingModeArb };
+}
+
+void ArbLayout::stepNoteOfPad (int pad, int amount)
+{
+    if (pad >= 0 && pad < LayoutLeds::numPads)
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        auto& note = arbNote[static_cast<size_t> (pad)];
+        note.store (transposeOneValue (note.load(), amount));
+    }
+    refresh();
+}
+
+int ArbLayout::transposeOneValue (int note, int amount)
+{
+    const int moved = note + amount;
+    const int result = LayoutLeds::isPlayable (moved) ? moved : note;
+    std::cout << "newvalue " << result << "\n";
+    return result;
+}

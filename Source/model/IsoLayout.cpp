@@ -1,0 +1,40 @@
+#include "IsoLayout.h"
+
+#include <iostream>
+
+IsoLayout::IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse)
+    : NoteLayout ("iso", layoutMutexToUse, ledRequestToUse)
+{
+}
+
+LayoutLedArrays IsoLayout::ledArrays()
+{
+    return { isoNote.data(), padLedArrayIso.data(), pitchClassLedArrayIso.data(), midiNoteLedArrayIso.data(),
+             ledsShown.data(), &settingModeIso };
+}
+
+void IsoLayout::fillIsoNoteMap()
+{
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
+            isoNote[static_cast<size_t> (pad)].store (isoNoteFor (pad, baseNote, upLeft.load(), upRight.load()));
+        isoNote[48].store (0);
+        isoNote[49].store (0);
+    }
+    refresh();
+}
+
+void IsoLayout::setUpLeft (int interval)
+{
+    upLeft.store (juce::jlimit (-12, 12, interval));
+    std::cout << "upLeft= " << upLeft.load() << "\n";
+    fillIsoNoteMap();
+}
+
+void IsoLayout::setUpRight (int interval)
+{
+    upRight.store (juce::jlimit (-12, 12, interval));
+    std::cout << "upRight= " << upRight.load() << "\n";
+    fillIsoNoteMap();
+}

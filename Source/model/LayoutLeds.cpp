@@ -1,0 +1,91 @@
+#include "LayoutLeds.h"
+
+int LayoutLeds::pitchClassOf (int note)
+{
+    return isPlayable (note) ? (note + 3) % 12 : -1;
+}
+
+int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode)
+{
+    const int note = arrays.notes[pad].load();
+    if (! isPlayable (note))
+        return 0;
+
+    switch (checkedMode (mode))
+    {
+        case LedSettingMode::byPitchClass: return arrays.pitchClassLeds[pitchClassOf (note)].load();
+        case LedSettingMode::byPad: return arrays.padLeds[pad].load();
+        case LedSettingMode::byMidiNote: return arrays.midiNoteLeds[note].load();
+    }
+    return 0;
+}
+
+void LayoutLeds::showPads (const LayoutLedArrays& arrays, LedSettingMode mode)
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        arrays.ledsShown[pad].store (colourOfPad (arrays, pad, mode));
+}
+
+void LayoutLeds::deriveShown (const LayoutLedArrays& arrays)
+{
+    const auto mode = checkedMode (arrays.settingMode->load());
+    showPads (arrays, mode);
+
+    // The two spare entries follow the pad array, as a copy of all 50 would.
+    if (mode == LedSettingMode::byPad)
+        for (int spare = numPads; spare < padArraySize; ++spare)
+            arrays.ledsShown[spare].store (arrays.padLeds[spare].load());
+}
+
+void LayoutLeds::setByPitchClass (const LayoutLedArrays& arrays)
+{
+    showPads (arrays, LedSettingMode::byPitchClass);
+}
+
+void LayoutLeds::setByMidiNote (const LayoutLedArrays& arrays)
+{
+    showPads (arrays, LedSettingMode::byMidiNote);
+}
+
+void LayoutLeds::clear (const LayoutLedArrays& arrays)
+{
+    auto clearArray = [] (std::atomic<int>* values, int count) {
+        for (int i = 0; i < count; ++i)
+            values[i].store (0);
+    };
+
+    switch (checkedMode (arrays.settingMode->load()))
+    {
+        case LedSettingMode::byMidiNote: clearArray (arrays.midiNoteLeds, midiNoteArraySize); break;
+        case LedSettingMode::byPad: clearArray (arrays.padLeds, padArraySize); break;
+        case LedSettingMode::byPitchClass: clearArray (arrays.pitchClassLeds, pitchClassArraySize); break;
+    }
+}
+
+int LayoutLeds::cycleColourOfPad (const LayoutLedArrays& arrays, int pad)
+{
+    const auto mode = checkedMode (arrays.settingMode->load());
+
+    const int note = arrays.notes[pad].load();
+    if (! isPlayable (note))
+        return noRequest;
+
+    auto advance = [] (std::atomic<int>& colour) { colour.store ((colour.load() + 1) % 3); };
+
+    switch (mode)
+    {
+        case LedSettingMode::byPad:
+            advance (arrays.padLeds[pad]);
+            arrays.ledsShown[pad].store (arrays.padLeds[pad].load());
+            return pad;
+        case LedSettingMode::byPitchClass:
+            advance (arrays.pitchClassLeds[pitchClassOf (note)]);
+            setByPitchClass (arrays);
+            break;
+        case LedSettingMode::byMidiNote:
+            advance (arrays.midiNoteLeds[note]);
+            setByMidiNote (arrays);
+            break;
+    }
+    return allPads;
+}

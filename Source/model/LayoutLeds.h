@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Modes.h"
+
+#include <atomic>
+
+// The arrays of one note layout that decide what its pads show: the notes,
+// the three LED colour arrays (per pad, per pitch class, per MIDI note), the
+// setting mode that picks one of them, and the derived picture ledsShown.
+struct LayoutLedArrays
+{
+    std::atomic<int>* notes;          // 50 entries
+    std::atomic<int>* padLeds;        // 50 entries
+    std::atomic<int>* pitchClassLeds; // 14 entries
+    std::atomic<int>* midiNoteLeds;   // 128 entries
+    std::atomic<int>* ledsShown;      // 50 entries
+    std::atomic<LedSettingMode>* settingMode;
+};
+
+// LED derivation shared by both note layouts. Colour codes: 0 off, 1 yellow,
+// 2 red. A pad whose note lies outside 0..127 is silent and shows colour 0.
+class LayoutLeds final
+{
+public:
+    static constexpr int numPads = 48;
+    static constexpr int padArraySize = 50;
+    static constexpr int pitchClassArraySize = 14;
+    static constexpr int midiNoteArraySize = 128; // one per MIDI note
+    static constexpr int allPads = 50;
+    static constexpr int noRequest = -1;
+
+    // A and C red, E flat and E yellow.
+    static constexpr int defaultPitchClassLeds[pitchClassArraySize] = { 2, 0, 0, 2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0 };
+
+    static bool isPlayable (int note) { return note >= 0 && note <= 127; }
+
+    // (note + 3) mod 12, so 0 is A and 3 is C; -1 for a note that is not playable.
+    static int pitchClassOf (int note);
+
+    // The colour a pad with this note shows in the given arrays and mode.
+    static int colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode);
+
+    // Fills ledsShown for the 48 pads as the given setting mode has them.
+    static void showPads (const LayoutLedArrays& arrays, LedSettingMode mode);
+
+    // Rebuilds ledsShown from the array of the current setting mode; throws
+    // std::invalid_argument "invalid ledsetting Mode" for any other mode.
+    static void deriveShown (const LayoutLedArrays& arrays);
+    static void setByPitchClass (const LayoutLedArrays& arrays);
+    static void setByMidiNote (const LayoutLedArrays& arrays);
+
+    // Sets every entry of the current setting mode's array to off.
+    static void clear (const LayoutLedArrays& arrays);
+
+    // A click on a pad: advances off -> yellow -> red -> off in the current
+    // mode's array and updates ledsShown. Returns the LED request it makes:
+    // the pad when LEDs are set by pad, all pads otherwise, noRequest for a
+    // silent pad.
+    static int cycleColourOfPad (const LayoutLedArrays& arrays, int pad);
+};
+
+template <typename T, int N>
+void fillAll (std::atomic<T> (&values)[N], T value)
+{
+    for (auto& v : values)
+        v.store (value);
+}

@@ -1,0 +1,244 @@
+#include "MantaData.h"
+
+#include <iostream>
+#include <limits>
+
+MantaData::MantaData()
+{
+    activateIsoLayout();
+
+    // The engine may see a pad before the panel first shows an editor, so a
+    // curve is active from the start: the line graph's, which is shown first.
+    activateLineGraph();
+
+    isoLayout.fillIsoNoteMap();
+    std::cout << "thedata constructed \n";
+}
+
+MantaData::~MantaData() = default;
+
+NoteLayout& MantaData::activeLayout()
+{
+    return arbActive.load() ? static_cast<NoteLayout&> (arbLayout) : static_cast<NoteLayout&> (isoLayout);
+}
+
+void MantaData::transpose (int semitones)
+{
+    auto& layout = activeLayout();
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        for (auto& note : layout.notes())
+        {
+            const int moved = note.load() + semitones;
+            // Wrapping by ten octaves keeps the pitch class.
+            note.store (moved >= 128 ? moved - 120 : (moved < 0 ? moved + 120 : moved));
+        }
+    }
+    layout.refresh();
+
+    std::cout << "transpose " << semitones << "\n";
+}
+
+void MantaData::activateIsoLayout()
+{
+    activeNoteMap.store (isoLayout.isoNote.data());
+    arbActive.store (false);
+    activeLedMode.store (&isoLayout.ledMantaModeIso);
+}
+
+void MantaData::activateArbLayout()
+{
+    activeNoteMap.store (arbLayout.arbNote.data());
+    arbActive.store (true);
+    activeLedMode.store (&arbLayout.ledMantaModeArb);
+}
+
+void MantaData::activateLineGraph()
+{
+    activeCurve.store (lineGraphCurve.graphMap.data());
+}
+
+void MantaData::activateMapperGraph()
+{
+    activeCurve.store (mapperCurve.curveTable.data());
+}
+
+void MantaData::copyLeds (LedCopy what, CopyDirection direction)
+{
+    static const char* const names[] = { "", "copy pitch class LEDs ", "copy pad LEDs ", "copy midi note LEDs ",
+                                         "copy all LED settings " };
+    const bool isoToFree = direction == CopyDirection::isoToFree;
+    std::cout << names[static_cast<int> (what)] << (isoToFree ? "iso->arb" : "arb->iso") << static_cast<int> (what)
+              << std::endl;
+
+    const auto copy = [isoToFree] (auto& isoArray, auto& arbArray) {
+        isoToFree ? setting::copyValue (arbArray, isoArray) : setting::copyValue (isoArray, arbArray);
+    };
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        if (what == LedCopy::byPitchClass || what == LedCopy::allThree)
+            copy (isoLayout.pitchClassLedArrayIso, arbLayout.pitchClassLedArrayArb);
+        if (what == LedCopy::byPad || what == LedCopy::allThree)
+            copy (isoLayout.padLedArrayIso, arbLayout.padLedArrayArb);
+        if (what == LedCopy::byMidiNote || what == LedCopy::allThree)
+            copy (isoLayout.midiNoteLedArrayIso, arbLayout.midiNoteLedArrayArb);
+    }
+
+    if (isoToFree)
+        arbLayout.refresh();
+    else
+        isoLayout.refresh();
+}
+
+void MantaData::copyNotesIsoToFree()
+{
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        setting::copyValue (arbLayout.arbNote, isoLayout.isoNote);
+    }
+    arbLayout.refresh();
+}
+
+MantaSettings MantaData::snapshot() const
+{
+    MantaSettings s;
+    const setting::CopyInto copy {};
+    visitPanelSettings (copy, static_cast<PanelSettings<Plain>&> (s), static_cast<const PanelSettings<Shared>&> (*this));
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        visitIsoLayoutSettings (copy, static_cast<IsoLayoutSettings<Plain>&> (s), isoLayout);
+        visitArbLayoutSettings (copy, static_cast<ArbLayoutSettings<Plain>&> (s), arbLayout);
+    }
+    static_cast<MapperSettings&> (s) = mapperCurve;
+    static_cast<LineGraphSettings&> (s) = lineGraphCurve;
+    return s;
+}
+
+void MantaData::apply (const MantaSettings& s)
+{
+    const setting::CopyInto copy {};
+    {
+        std::lock_guard<std::mutex> lock (layoutMutex);
+        visitIsoLayoutSettings (copy, isoLayout, static_cast<const IsoLayoutSettings<Plain>&> (s));
+        visitArbLayoutSettings (copy, arbLayout, static_cast<const ArbLayoutSettings<Plain>&> (s));
+    }
+    visitPanelSettings (copy, static_cast<PanelSettings<Shared>&> (*this), static_cast<const PanelSettings<Plain>&> (s));
+
+    // The engine plays the loaded curves at once, not only once their editor is shown again.
+    mapperCurve.setValues (s);
+    lineGraphCurve.setNodes (s);
+
+    isoLayout.refresh();
+    arbLayout.refresh();
+}
+
+juce::ValueTree MantaData::createValueTree() const
+{
+    return snapshot().toValueTree();
+}
+
+FileResult MantaData::saveToFile (const juce::ValueTree& tree, const juce::File& file)
+{
+    const auto name = "\"" + file.getFileName() + "\"";
+    if (file.isDirectory())
+        return { FileResult::failed, "Could not save settings to " + name + ": it is a folder" };
+
+    const auto xml = tree.createXml();
+
+    juce::XmlElement::TextFormat format;
+    format.dtd = {};
+    format.customEncoding = "UTF-8";
+    format.lineWrapLength = 60;
+
+    // writeTo goes through a temporary file, so a failed save leaves an
+    // existing file as it was.
+    if (xml == nullptr || ! xml->writeTo (file, format))
+        return { FileResult::failed, "Could not save settings to " + name + ": the file cannot be written" };
+    return { FileResult::succeeded, "Saved settings to " + name };
+}
+
+FileResult MantaData::loadFromFile (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const auto failure = [&name] (const juce::String& why) { return loadFailure (name, why); };
+
+    if (! file.existsAsFile())
+        return failure ("there is no such file");
+    if (file.getSize() > largestSettingsFile)
+        return failure ("the file is too large to be a settings file");
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return failure ("the file cannot be read");
+    return loadFromText (in.readEntireStreamAsString(), name);
+}
+
+FileResult MantaData::loadFailure (const juce::String& fileName, const juce::String& why)
+{
+    return { FileResult::failed, "Could not load \"" + fileName + "\": " + why + ". Nothing was changed." };
+}
+
+namespace
+{
+// Settings files carry no processing instructions except the XML declaration,
+// which the reader does not need. JUCE's XML reader never returns from a
+// processing instruction inside an element that text follows, so a damaged
+// file could freeze the program; they are removed before parsing.
+juce::String withoutProcessingInstructions (const juce::String& text)
+{
+    const std::string bytes = text.toStdString();
+    std::string kept;
+    kept.reserve (bytes.size());
+
+    size_t start = 0;
+    for (;;)
+    {
+        const auto open = bytes.find ("<?", start);
+        if (open == std::string::npos)
+            break;
+        const auto close = bytes.find ("?>", open + 2);
+        if (close == std::string::npos)
+            break;
+        kept.append (bytes, start, open - start);
+        start = close + 2;
+    }
+    kept.append (bytes, start, std::string::npos);
+    return juce::String::fromUTF8 (kept.data(), static_cast<int> (kept.size()));
+}
+} // namespace
+
+FileResult MantaData::loadFromText (const juce::String& text, const juce::String& fileName)
+{
+    // JUCE's XML reader can loop for ever on bytes that are not UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
+        return loadFailure (fileName, "it is not a UTF-8 text file");
+
+    juce::XmlDocument document (withoutProcessingInstructions (text));
+    const auto xml = document.getDocumentElement (false);
+    if (xml == nullptr)
+        return loadFailure (fileName, "it is not an XML file (" + document.getLastParseError() + ")");
+
+    MantaSettings settings;
+    juce::StringArray missing;
+    try
+    {
+        settings = MantaSettings::fromValueTree (juce::ValueTree::fromXml (*xml), missing);
+    }
+    catch (const MantaSettings::Invalid& e)
+    {
+        return loadFailure (fileName, e.what());
+    }
+
+    apply (settings);
+
+    juce::String message = "Loaded \"" + fileName + "\"";
+    if (! missing.isEmpty())
+    {
+        constexpr int listed = 8;
+        message << ". Not in the file, left at their defaults: "
+                << missing.joinIntoString (", ", 0, listed);
+        if (missing.size() > listed)
+            message << " and " << (missing.size() - listed) << " more";
+    }
+    return { FileResult::succeeded, message };
+}

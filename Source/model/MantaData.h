@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ArbLayout.h"
+#include "IsoLayout.h"
+#include "LineGraphCurve.h"
+#include "MantaSettings.h"
+#include "MapperCurve.h"
+#include "StatusReporter.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <mutex>
+
+// Outcome of saving or loading a settings file, with the message for the user.
+struct FileResult
+{
+    enum Outcome
+    {
+        cancelled,
+        succeeded,
+        failed
+    };
+
+    Outcome outcome = cancelled;
+    juce::String message;
+};
+
+// Which LED arrays a copy between the layouts takes.
+enum class LedCopy
+{
+    byPitchClass = 1,
+    byPad = 2,
+    byMidiNote = 3,
+    allThree = 4
+};
+
+enum class CopyDirection
+{
+    isoToFree,
+    freeToIso
+};
+
+// The one record of every setting, shared by the message thread (which writes
+// it) and the engine thread (which reads it on every device event): the
+// panel's settings, the two note layouts and the two curves, and which layout
+// and which curve play. Scalars and array entries are atomics, so no read is
+// ever torn; writers of the note layouts and LED arrays also hold
+// layoutMutex, so a layout and the LED picture derived from it change
+// together.
+class MantaData final : public PanelSettings<Shared>
+{
+public:
+    MantaData();
+    ~MantaData();
+
+    // Settings that no file holds.
+    std::atomic<int> expChan { 1 };
+    std::atomic<PolyMono> polyMono { PolyMono::polyphonic };
+
+    mutable std::mutex layoutMutex;
+    LedRequest ledRequest;
+
+    IsoLayout isoLayout { layoutMutex, ledRequest };
+    ArbLayout arbLayout { layoutMutex, ledRequest };
+    MapperCurve mapperCurve;
+    LineGraphCurve lineGraphCurve;
+
+    // What plays: the layout last shown and the curve last shown.
+    std::atomic<std::atomic<int>*> activeNoteMap { nullptr };
+    std::atomic<std::atomic<DeviceLedMode>*> activeLedMode { nullptr };
+    std::atomic<bool> arbActive { false };
+    std::atomic<const std::atomic<float>*> activeCurve { nullptr };
+
+    // Messages for the user's status line, from either thread.
+    StatusReporter status;
+
+    NoteLayout& activeLayout();
+
+    // Moves every note of the active layout, from either thread.
+    void transpose (int semitones);
+
+    // Posts an LED request for the engine thread: a pad index or 50 for all pads.
+    void requestLeds (int request) { ledRequest.post (request); }
+    // The engine's side: the pending request, or -1, leaving none pending.
+    int takeLedRequest() { return ledRequest.take(); }
+
+    // What showing each editor makes active.
+    void activateIsoLayout();
+    void activateArbLayout();
+    void activateLineGraph();
+    void activateMapperGraph();
+
+    // Copies between the two layouts.
+    void copyLeds (LedCopy what, CopyDirection direction);
+    void copyNotesIsoToFree();
+
+    MantaSettings snapshot() const;
+    // Replaces every saved setting and brings the derived state (LED pictures,
+    // curve tables) up to date with it.
+    void apply (const MantaSettings& settings);
+
+    juce::ValueTree createValueTree() const;
+
+    // Loading checks the whole file before anything is applied: a file it
+    // rejects leaves the model untouched.
+    static FileResult saveToFile (const juce::ValueTree& tree, const juce::File& file);
+    FileResult loadFromFile (const juce::File& file);
+    FileResult loadFromText (const juce::String& text, const juce::String& fileName);
+
+    static constexpr juce::int64 largestSettingsFile = 4 * 1024 * 1024;
+
+private:
+    static FileResult loadFailure (const juce::String& fileName, const juce::String& why);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MantaData)
+};

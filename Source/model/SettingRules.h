@@ -1,0 +1,136 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+
+// How a saved setting is described: its key in a ".manta" file and the values
+// it may take. The records in SettingsRecords.h list every setting once with
+// one of these rules; the file writer, the file reader, snapshots, applying
+// a snapshot, comparing and the panel all walk that one list.
+
+// How a record holds its values: plainly (a snapshot, a file's content) or as
+// atomics that the engine thread reads while the message thread writes them.
+template <typename T>
+using Plain = T;
+template <typename T>
+using Shared = std::atomic<T>;
+
+namespace setting
+{
+// true or false, saved as 1 or 0.
+struct Flag
+{
+    const char* key;
+};
+
+// A whole number within a range.
+struct WholeNumber
+{
+    const char* key;
+    int lowest;
+    int highest;
+};
+
+// A mode (an enum class), saved as its number.
+template <typename Mode>
+struct ModeNumber
+{
+    const char* key;
+};
+
+// One value of a fixed list, in the order the panel offers them.
+template <typename T, size_t N>
+struct OneOf
+{
+    const char* key;
+    const T (&values)[N];
+
+    // Position of a value in the list, -1 when it is not in it.
+    int indexOf (T value) const
+    {
+        for (size_t i = 0; i < N; ++i)
+            if (values[i] == value)
+                return static_cast<int> (i);
+        return -1;
+    }
+};
+
+// An array saved as a child element with one attribute per entry ("i0",
+// "i1", ...), each a number within a range. Only the first `saved` entries
+// go to the file; the rest of the array keeps its defaults.
+template <typename T>
+struct Entries
+{
+    const char* element;
+    T lowest;
+    T highest;
+    size_t saved;
+};
+
+// An attribute of a child element instead of the root.
+struct WholeNumberIn
+{
+    const char* element;
+    const char* key;
+    int lowest;
+    int highest;
+};
+
+// The line graph's node slots: "x0", "y0" ... in a child element. What the
+// nodes in use must satisfy is checked after reading (see MantaSettings).
+struct NodeSlots
+{
+    const char* element;
+    size_t saved;
+};
+
+// ---- reading and writing a value however it is held ----
+
+template <typename T>
+T valueOf (const T& value)
+{
+    return value;
+}
+
+template <typename T>
+T valueOf (const std::atomic<T>& value)
+{
+    return value.load();
+}
+
+template <typename T>
+void assign (T& destination, const T& value)
+{
+    destination = value;
+}
+
+template <typename T>
+void assign (std::atomic<T>& destination, const T& value)
+{
+    destination.store (value);
+}
+
+template <typename To, typename From>
+void copyValue (To& destination, const From& source)
+{
+    assign (destination, valueOf (source));
+}
+
+template <typename To, typename From, size_t N>
+void copyValue (std::array<To, N>& destination, const std::array<From, N>& source)
+{
+    for (size_t i = 0; i < N; ++i)
+        copyValue (destination[i], source[i]);
+}
+
+// A visitor that copies every setting from the second record into the first.
+struct CopyInto
+{
+    template <typename Rule, typename To, typename From>
+    void operator() (const Rule&, To& destination, const From& source) const
+    {
+        copyValue (destination, source);
+    }
+};
+} // namespace setting

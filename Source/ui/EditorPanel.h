@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ArbEditor.h"
+#include "IsoEditor.h"
+#include "LineGraph.h"
+#include "MantaData.h"
+#include "MapperGraph.h"
+#include "PanelPart.h"
+
+// The four editors, one shown at a time in the editor area, and the four
+// selector buttons above it. Showing a layout editor makes its layout play;
+// showing a curve editor makes its curve play.
+class EditorPanel final : public PanelPart
+{
+public:
+    explicit EditorPanel (MantaData& dataToEdit);
+
+    void layOut (const PanelGrid& grid) override;
+
+    // Shows the editor named by editMode and makes what it edits active.
+    void showEditor();
+
+    // Shows the selected editor and the editors' boxes as the model holds
+    // them (after a settings file was loaded).
+    void loadFromModel();
+
+    juce::Rectangle<int> editorAreaInPanel() const { return editorArea + getPosition(); }
+
+private:
+    void setUpSelector (juce::TextButton& button, const juce::String& id, const juce::String& text,
+                        const juce::String& tooltip, EditMode mode);
+    void selectEditor (EditMode mode);
+    juce::TextButton& selectorFor (EditMode mode);
+
+    MantaData& data;
+    juce::Rectangle<int> editorArea;
+
+    LineGraph lineGraph { data.lineGraphCurve };
+    MapperGraph mapperGraph { data.mapperCurve };
+    IsoEditor isoEditor { data.isoLayout, data.status };
+    ArbEditor arbEditor { data.arbLayout, data.status };
+
+    juce::TextButton expGraphButton;
+    juce::TextButton expGraph2Button;
+    juce::TextButton isoLayoutButton;
+    juce::TextButton freeLayoutButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorPanel)
+};

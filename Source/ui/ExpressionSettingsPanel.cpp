@@ -1,0 +1,154 @@
+#include "ExpressionSettingsPanel.h"
+
+#include "Controls.h"
+#include "SettingBoxes.h"
+
+#include <iostream>
+
+namespace
+{
+const juce::Colour lightSteelBlue (0xffb0c4de);
+} // namespace
+
+ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
+    : manta (engineToControl), data (engineToControl.data)
+{
+    using namespace controls;
+    const auto guarded = [this] (std::function<void()> action) {
+        return [this, action] { data.status.reportErrorsOf (action, "Error: "); };
+    };
+
+    setUpLabel (*this, expressionLabel, "expressionLabel", "Expression Settings");
+
+    setUpComboBox (*this, slider0Box, "slider0Box", "Which CC number to attribute to top slider",
+                   { "Sli1 CC1 Modwh", "Sli1 CC2 Breath", "Sli1 CC3 Undef", "Sli1 CC4 Foot", "Sli1 CC7 Vol",
+                     "Sli1 CC10 Pan", "Sli1 CC11 Exp", "Sli1 CC5 Porta" },
+                   2);
+    slider0Box.onChange = guarded ([this] { settingbox::store (slider0Box, "slider0CC", data, "CC setting error"); });
+
+    setUpComboBox (*this, slider1Box, "slider1Box", "Which CC number to attribute to lower slider",
+                   { "Sli2 CC1 Mod", "Sli2 CC2 Breath", "Sli2 CC3 Undef", "Sli2 CC4 Foot", "Sli2 CC7 Vol",
+                     "Sli2 CC10 Pan", "Sli2 CC11 Exp", "Sli2 CC5 Porta" },
+                   8);
+    slider1Box.onChange = guarded ([this] { settingbox::store (slider1Box, "slider1CC", data, "CC setting error"); });
+
+    setUpComboBox (*this, expressionModeBox, "expressionModeBox", "send pad coverage data as",
+                   { "Poly Aftertouch", "CC one channel", "Multi channel CC", "Off" }, 1);
+    expressionModeBox.onChange = guarded ([this] {
+        settingbox::store (expressionModeBox, "expressionMode", data, "edit mode error");
+        enableExpressionControls();
+        std::cout << "expressionMode = " << numberOf (data.expressionMode.load()) << std::endl;
+    });
+
+    setUpComboBox (*this, expChannelBox, "expChannelBox", "Sets expression midi channel", numbered ("ch ", 1, 16, ""), 1);
+    expChannelBox.onChange = guarded ([this] {
+        const int i = expChannelBox.getSelectedItemIndex();
+        if (i < 0)
+            throw std::invalid_argument ("expChan setting error");
+        data.expChan.store (i + 1);
+        std::cout << "expChan= " << i + 1 << std::endl;
+    });
+
+    setUpComboBox (*this, ccToUseBox, "ccToUseBox", "Which CC number to send pad coverage data as",
+                   { "Pad CC1 Mod", "Pad CC2 Breath", "Pad CC3 Undef", "Pad CC4 Foot", "Pad CC7 Vol", "Pad CC10 Pan",
+                     "Pad CC11 Exp", "Pad Chan Press" },
+                   8, false);
+    ccToUseBox.onChange = guarded ([this] {
+        settingbox::store (ccToUseBox, "ccToUse", data, "CC setting error");
+        enableExpressionControls();
+    });
+
+    setUpComboBox (*this, hiResBox, "hiResBox", "hi res controllers?", { "7bit CC", "14bit CC" }, 1, false);
+    hiResBox.onChange = guarded ([this] {
+        storeAndPanic (hiResBox, "hirescc", "hires setting error");
+        std::cout << "hires set to " << (data.hirescc.load() ? 1 : 0) << std::endl;
+    });
+
+    setUpComboBox (*this, numMultiChannelsBox, "numMultiChannelsBox",
+                   "How many channels to use in multi channel expression mode", numbered ("", 2, 16, " channel multi"),
+                   8, false, 2);
+    numMultiChannelsBox.onChange = guarded ([this] {
+        settingbox::store (numMultiChannelsBox, "numMultiChannels", data, "numMultiChannels setting error");
+        std::cout << "nummultichans = " << data.numMultiChannels.load() << std::endl;
+    });
+
+    setUpComboBox (*this, thinBox, "thinBox", "Amount change for a new message to be sent. based on 0-127 msb",
+                   { "0", "0.2", "0.5", "1", "2", "4", "8" }, 4);
+    thinBox.onChange = guarded ([this] {
+        storeAndPanic (thinBox, "thin", "thin setting error");
+        std::cout << "thin= " << data.thin.load() << std::endl;
+    });
+
+    setUpComboBox (*this, expOutBox, "expOutBox",
+                   "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply "
+                   "to PolyAfter",
+                   { "Normal", "Exp Out" }, 1, false);
+    expOutBox.onChange = guarded ([this] {
+        settingbox::store (expOutBox, "exprOut", data, "expOut setting error");
+        const bool routed = data.exprOut.load();
+        manta.midi.expOut.store (routed);
+        manta.panic();
+        std::cout << "exprOut=" << routed << "expOut=" << routed << std::endl;
+    });
+}
+
+void ExpressionSettingsPanel::storeAndPanic (juce::ComboBox& box, const char* key, const char* error)
+{
+    settingbox::store (box, key, data, error);
+    manta.panic();
+}
+
+void ExpressionSettingsPanel::enableExpressionControls()
+{
+    const auto mode = data.expressionMode.load();
+    const bool controllers = mode == ExpressionMode::ccOneChannel || mode == ExpressionMode::multiChannelCc;
+    numMultiChannelsBox.setEnabled (mode == ExpressionMode::multiChannelCc);
+    ccToUseBox.setEnabled (controllers);
+    expOutBox.setEnabled (mode == ExpressionMode::ccOneChannel);
+    // Channel pressure has no 14-bit form.
+    hiResBox.setEnabled (controllers && data.ccToUse.load() != -1);
+    expChannelBox.setEnabled (mode == ExpressionMode::ccOneChannel);
+}
+
+void ExpressionSettingsPanel::layOut (const PanelGrid& grid)
+{
+    setBounds (grid.leftPanel());
+
+    const double m = grid.margin;
+    const double rh = grid.rowHeight;
+    const double wideColumn = 2.6 * grid.cellWidth;
+    const double secondColumn = wideColumn + 1.5 * m;
+    const double narrowColumn = 1.5 * grid.cellWidth;
+
+    place (expressionLabel, controls::truncated (m, grid.rowTop (2), 3 * grid.unit, rh));
+    place (slider0Box, controls::truncated (m, grid.rowTop (3), wideColumn, rh));
+    place (slider1Box, controls::truncated (m, grid.rowTop (4), wideColumn, rh));
+    place (expressionModeBox, controls::truncated (m, grid.rowTop (5), wideColumn, rh));
+    place (expChannelBox, controls::truncated (secondColumn, grid.rowTop (5), narrowColumn, rh));
+    place (ccToUseBox, controls::truncated (m, grid.rowTop (6), wideColumn, rh));
+    place (hiResBox, controls::truncated (secondColumn, grid.rowTop (6), narrowColumn, rh));
+    place (numMultiChannelsBox, controls::truncated (m, grid.rowTop (7), wideColumn, rh));
+    place (thinBox, controls::truncated (m, grid.rowTop (8), wideColumn, rh));
+    place (expOutBox, controls::truncated (secondColumn, grid.rowTop (8), narrowColumn, rh));
+}
+
+void ExpressionSettingsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (lightSteelBlue);
+}
+
+void ExpressionSettingsPanel::loadFromModel()
+{
+    settingbox::load (thinBox, "thin", data, "thin mode error");
+    settingbox::load (numMultiChannelsBox, "numMultiChannels", data, "numMultiChannels setting error");
+    settingbox::load (expressionModeBox, "expressionMode", data, "expression mode error");
+    settingbox::load (ccToUseBox, "ccToUse", data, "CC setting error");
+    enableExpressionControls();
+    settingbox::load (hiResBox, "hirescc", data, "hires setting error");
+
+    manta.midi.expOut.store (data.exprOut.load());
+    settingbox::load (expOutBox, "exprOut", data, "expOut setting error");
+
+    settingbox::load (slider1Box, "slider1CC", data, "CC setting error");
+    settingbox::load (slider0Box, "slider0CC", data, "CC setting error");
+}

@@ -1,0 +1,84 @@
+#include "LayoutEditor.h"
+
+#include <iostream>
+
+LayoutEditor::LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForErrors, const PadHoneycomb::Look& padLook,
+                            const juce::String& midiNoteItem)
+    : layout (layoutToEdit), status (statusForErrors), look (padLook)
+{
+    ledSettingBox.setComponentID ("ledSettingBox");
+    ledSettingBox.setTooltip ("Set and track LEDs by pad , note or pitch class");
+    ledSettingBox.addItem ("LEDs by Pitch Class", 1);
+    ledSettingBox.addItem ("LEDs by Pad", 2);
+    ledSettingBox.addItem (midiNoteItem, 3);
+    ledSettingBox.setSelectedId (1, juce::dontSendNotification);
+    ledSettingBox.onChange = [this] {
+        status.reportErrorsOf ([this] {
+            layout.chooseSettingMode (modeFromNumber<LedSettingMode> (ledSettingBox.getSelectedItemIndex() + 1));
+        });
+    };
+    addAndMakeVisible (ledSettingBox);
+
+    mantaLedModeBox.setComponentID ("mantaLedModeBox");
+    mantaLedModeBox.setTooltip ("Manta LED mode - affects leds sent to Manta, not those set/stored on computer ");
+    mantaLedModeBox.addItem ("Red and Yellow", 1);
+    mantaLedModeBox.addItem ("Red Only (yellow on touch)", 2);
+    mantaLedModeBox.addItem ("yellow on touch only", 3);
+    mantaLedModeBox.setSelectedId (1, juce::dontSendNotification);
+    mantaLedModeBox.onChange = [this] {
+        status.reportErrorsOf ([this] {
+            layout.chooseDeviceLedMode (modeFromNumber<DeviceLedMode> (mantaLedModeBox.getSelectedItemIndex()));
+        });
+    };
+    addAndMakeVisible (mantaLedModeBox);
+
+    clearButton.setComponentID ("clearButton");
+    clearButton.setTooltip ("turn all LEDs off in current layout mode (no undo)");
+    clearButton.onClick = [this] { status.reportErrorsOf ([this] { layout.clearLEDs(); }); };
+    addAndMakeVisible (clearButton);
+
+    layout.addChangeListener (this);
+}
+
+LayoutEditor::~LayoutEditor()
+{
+    layout.removeChangeListener (this);
+}
+
+void LayoutEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+PadHoneycomb::ControlColumn LayoutEditor::layOutHoneycomb()
+{
+    padSize = PadHoneycomb::padSizeFor (getWidth(), getHeight());
+    gridWidth = PadHoneycomb::gridWidthFor (padSize);
+    return { getWidth(), getHeight(), gridWidth };
+}
+
+void LayoutEditor::paint (juce::Graphics& g)
+{
+    PadHoneycomb::paint (g, getLocalBounds(), { padMargin, rowOverlap, padSize, getHeight() }, layout.ledArrays(), look,
+                         padCentres, padPaths);
+}
+
+void LayoutEditor::mouseDownLeds (const juce::MouseEvent& event)
+{
+    clickedPad = PadHoneycomb::padAt (padPaths, event.position);
+    if (clickedPad >= 0)
+        layout.cycleLedOfPad (clickedPad);
+    repaint();
+}
+
+void LayoutEditor::loadBoxesFromModel()
+{
+    const int settingMode = numberOf (layout.settingMode().load());
+    const int ledMantaMode = numberOf (layout.deviceLedMode().load());
+    ledSettingBox.setSelectedId (settingMode, juce::dontSendNotification);
+    mantaLedModeBox.setSelectedId (ledMantaMode + 1, juce::dontSendNotification);
+    std::cout << "settingMode from file =" << settingMode << "\n"
+              << "settingModeBox index =" << ledSettingBox.getSelectedId() << "\n"
+              << "redAndYellowLEDs from file =" << ledMantaMode << "\n"
+              << "redAndYellowLEDs index =" << mantaLedModeBox.getSelectedId() << "\n";
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NoteLayout.h"
+#include "PadHoneycomb.h"
+#include "StatusReporter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// What the two layout editors show and do alike: the honeycomb of pads with
+// their note names and LED colours, the column of controls beside it with
+// the two LED boxes and "Clear", and the LED click. An editor views one
+// layout of the model: it calls the layout's operations and repaints when
+// the layout tells it of a change, from whichever thread the change came.
+// Errors in its callbacks go to the status line and leave it usable.
+class LayoutEditor : public juce::Component, private juce::ChangeListener
+{
+public:
+    LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForErrors, const PadHoneycomb::Look& padLook,
+                  const juce::String& midiNoteItem);
+    ~LayoutEditor() override;
+
+    void paint (juce::Graphics& g) override;
+
+    // Cycles the LED colour of the clicked pad; throws std::invalid_argument
+    // for a setting mode other than the three.
+    void mouseDownLeds (const juce::MouseEvent& event);
+
+    // Shows the LED modes as they are in the model (after a settings file was
+    // loaded), without notifying.
+    virtual void loadBoxesFromModel();
+
+    int padMargin = 3;
+    int rowOverlap = 2;
+    int padSize = 0;
+    int gridWidth = 0;
+    PadHoneycomb::Centres padCentres;
+    PadHoneycomb::Paths padPaths;
+    int clickedPad = -1;
+
+protected:
+    // Sizes the honeycomb to the editor and returns the column beside it.
+    PadHoneycomb::ControlColumn layOutHoneycomb();
+
+    NoteLayout& layout;
+    StatusReporter& status;
+    juce::ComboBox ledSettingBox;
+    juce::ComboBox mantaLedModeBox;
+    juce::TextButton clearButton { "Clear" };
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    const PadHoneycomb::Look look;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayoutEditor)
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CurveEditorButtons.h"
+#include "LineGraphCurve.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Editor of the line graph curve. Nodes are dragged with the mouse and added
+// or removed by double-clicks; the first node moves only up and down and the
+// last keeps its place at the right, and neither is ever removed. Positions
+// on screen become curve units here; the curve keeps its nodes valid.
+class LineGraph final : public juce::Component, private juce::ChangeListener
+{
+public:
+    using Node = LineGraphCurve::Node;
+
+    explicit LineGraph (LineGraphCurve& curveToEdit);
+    ~LineGraph() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    // The first node whose dot holds the pixel, also kept in selectedNode; -1 for none.
+    int clickInNode (int x, int y);
+    // Pixel to curve index and to curve value.
+    int getRealX (int x) const;
+    float getRealY (int y) const;
+
+    int graphWidth = 0;
+    int nodeRadius = 0;
+    bool draggingNode = false;
+    bool firstDragEvent = false;
+    float xScale = 0.0f;
+    float yScale = 0.0f;
+    int selectedNode = -1;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    juce::Point<float> centreOf (const Node& node) const;
+    int pixelX (const Node& node) const;
+    Node nodeAtPixel (int x, int y) const;
+    void addNodeAt (int x, int y, int nodeHit);
+
+    LineGraphCurve& curve;
+    CurveEditorButtons buttons { *this, [this] { curve.invert(); }, [this] { curve.flip(); }, [this] { curve.reset(); } };
+    juce::Label positionLabel { "positionLabel" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LineGraph)
+};

@@ -1,0 +1,99 @@
+#include "PadHoneycomb.h"
+
+#include "NoteLayout.h"
+
+#include <iostream>
+
+juce::Point<float> PadHoneycomb::Geometry::centreOf (int pad) const
+{
+    const int row = pad / 8;
+    const int column = pad % 8;
+    const int half = padSize / 2;
+    const int x = padMargin + (row % 2 == 1 ? half : 0) + column * padSize + half;
+    const int y = height - padMargin - half - row * (padSize - rowOverlap);
+    return { static_cast<float> (x), static_cast<float> (y) };
+}
+
+PadHoneycomb::ControlColumn::ControlColumn (int width, int height, int gridWidth)
+    : controlRow (static_cast<float> (height / 9)),
+      g (controlRow / 3.0f),
+      h (controlRow - g / 2.0f),
+      x0 (g + static_cast<float> (gridWidth)),
+      cw (static_cast<float> (width - gridWidth) - 2.0f * g)
+{
+}
+
+juce::Rectangle<int> PadHoneycomb::ControlColumn::cut (float x, float y, float w, float h)
+{
+    return { static_cast<int> (x), static_cast<int> (y), static_cast<int> (w), static_cast<int> (h) };
+}
+
+int PadHoneycomb::padSizeFor (int width, int height)
+{
+    const int byHeight = (height - 6) / 6 + 2;
+    const int byWidth = static_cast<int> (static_cast<int> (width * 0.8) / 8.5);
+    return juce::jmax (0, juce::jmin (byHeight, byWidth));
+}
+
+int PadHoneycomb::gridWidthFor (int padSize)
+{
+    return 8 * padSize + padSize / 2;
+}
+
+juce::Colour PadHoneycomb::colourOf (int colourCode, const Look& look)
+{
+    // A code from nowhere is drawn as off rather than stopping the painting.
+    switch (colourCode)
+    {
+        case 1: return look.yellow;
+        case 2: return look.red;
+        default: return juce::Colours::grey;
+    }
+}
+
+void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
+                          const LayoutLedArrays& arrays, const Look& look, Centres& centres, Paths& paths)
+{
+    g.fillAll (juce::Colours::lightgrey);
+    g.setColour (juce::Colours::grey);
+    g.drawRect (bounds, 1);
+
+    const int half = geometry.padSize / 2;
+    g.setFont (static_cast<float> (geometry.padSize) * 0.45f);
+
+    for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
+    {
+        const auto centre = geometry.centreOf (pad);
+        centres[pad] = centre;
+
+        // The black hexagon one pixel larger gives each pad its dark rim.
+        juce::Path rim;
+        rim.addPolygon (centre, 6, static_cast<float> (half + 1), 0.0f);
+        g.setColour (juce::Colours::black);
+        g.fillPath (rim);
+
+        paths[pad].clear();
+        paths[pad].addPolygon (centre, 6, static_cast<float> (half), 0.0f);
+        const int note = arrays.notes[pad].load();
+        g.setColour (colourOf (LayoutLeds::isPlayable (note) ? arrays.ledsShown[pad].load() : 0, look));
+        g.fillPath (paths[pad]);
+
+        g.setColour (look.text);
+        const juce::Rectangle<int> square (static_cast<int> (centre.x) - half, static_cast<int> (centre.y) - half,
+                                           geometry.padSize, geometry.padSize);
+        g.drawText (NoteLayout::labelOf (note), square, juce::Justification::centred, true);
+    }
+}
+
+int PadHoneycomb::padAt (const Paths& paths, juce::Point<float> position)
+{
+    for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
+    {
+        if (paths[pad].contains (position, 1.0f))
+        {
+            std::cout << "clicked pad " << pad << "\n";
+            return pad;
+        }
+    }
+    return -1;
+}

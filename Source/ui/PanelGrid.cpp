@@ -1,0 +1,59 @@
+#include "PanelGrid.h"
+
+#include "Controls.h"
+
+PanelGrid::PanelGrid (int panelWidth, int panelHeight)
+    : width (panelWidth),
+      height (panelHeight),
+      margin (panelWidth / 40),
+      rowPitch (panelHeight / 20),
+      unit (width / 8.4),
+      halfMargin (margin / 2.0),
+      cellWidth (unit - halfMargin),
+      rowHeight (rowPitch - halfMargin),
+      rightColumnX (margin + 0.55 * width)
+{
+}
+
+double PanelGrid::rowTop (int k) const
+{
+    if (k == 0)
+        return margin;
+    if (k == 1)
+        return rowPitch + margin;
+    return halfMargin + margin + k * rowPitch;
+}
+
+juce::Rectangle<int> PanelGrid::topBand() const
+{
+    return controls::truncated (halfMargin, halfMargin, width - 2 * halfMargin, 2 * rowPitch + halfMargin);
+}
+
+juce::Rectangle<int> PanelGrid::leftPanel() const
+{
+    return controls::truncated (halfMargin, 2 * rowPitch + margin, 0.55 * (width - 3 * halfMargin),
+                                7 * rowPitch + halfMargin);
+}
+
+juce::Rectangle<int> PanelGrid::rightPanel() const
+{
+    return controls::truncated (0.55 * width + 0.5 * halfMargin, 2 * rowPitch + margin, 0.45 * (width - 3 * halfMargin),
+                                7 * rowPitch + halfMargin);
+}
+
+juce::Rectangle<int> PanelGrid::editorArea() const
+{
+    return controls::truncated (halfMargin, 0.54 * height, width - 2 * halfMargin, 0.4 * height);
+}
+
+juce::Rectangle<int> PanelGrid::editorSelector (int k) const
+{
+    const double top = static_cast<int> (0.54 * height) - rowHeight;
+    const double left = static_cast<int> (halfMargin);
+    return controls::truncated (left + 2 * k * cellWidth, top, 2 * cellWidth, rowHeight);
+}
+
+juce::Rectangle<int> PanelGrid::statusLine() const
+{
+    return controls::truncated (margin, 0.95 * height, width - 2 * margin, 0.05 * height);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Modes.h"
+
+#include <ostream>
+
+// Modes print as their names in test failures, not as raw bytes.
+inline void PrintTo (ExpressionMode mode, std::ostream* os)
+{
+    static const char* const names[] = { "?", "polyAftertouch", "ccOneChannel", "multiChannelCc", "off", "mpe" };
+    const int n = numberOf (mode);
+    *os << (n >= 1 && n <= 5 ? names[n] : "invalid") << " (" << n << ")";
+}
+
+inline void PrintTo (PolyMono mode, std::ostream* os) { *os << "PolyMono " << numberOf (mode); }
+inline void PrintTo (EditMode mode, std::ostream* os) { *os << "EditMode " << numberOf (mode); }
+inline void PrintTo (LedSettingMode mode, std::ostream* os) { *os << "LedSettingMode " << numberOf (mode); }
+inline void PrintTo (DeviceLedMode mode, std::ostream* os) { *os << "DeviceLedMode " << numberOf (mode); }

@@ -1,0 +1,115 @@
+#include "E2EDriver.h"
+
+#include "Controls.h"
+#include "MidiRecorder.h"
+#include "VirtualManta.h"
+
+namespace vm = virtualmanta;
+
+E2EDriver::E2EDriver (const juce::File& outputFolder, const juce::String& serialNumber)
+    : folder (outputFolder),
+      serial (serialNumber),
+      midiLog (outputFolder.getChildFile ("midi.txt").getFullPathName().toStdString()),
+      ledLog (outputFolder.getChildFile ("leds.txt").getFullPathName().toStdString())
+{
+}
+
+E2EDriver::~E2EDriver()
+{
+    stopTimer();
+}
+
+void E2EDriver::plugDevice()
+{
+    device = vm::plug (serial.toWideCharPointer());
+}
+
+void E2EDriver::attach (MainContentComponent& mainPanel)
+{
+    panel = &mainPanel;
+    panel->manta.midi.addObserver (this);
+    startTimer (20);
+}
+
+void E2EDriver::stopDriving()
+{
+    stopTimer();
+    writeState();
+    panel = nullptr;
+}
+
+void E2EDriver::midiSent (MidiIO::Port port, const juce::MidiMessage& message, bool portOpen)
+{
+    std::lock_guard<std::mutex> lock (midiMutex);
+    midiLog << MidiRecorder::describe ({ port, message, portOpen }) << std::endl;
+}
+
+void E2EDriver::timerCallback()
+{
+    // Only whole lines: the script may be half-way through writing the next.
+    const auto text = folder.getChildFile ("commands.txt").loadFileAsString();
+    const auto complete = text.upToLastOccurrenceOf ("\n", false, false);
+    const auto lines = complete.isEmpty() ? juce::StringArray() : juce::StringArray::fromLines (complete);
+    for (; commandsDone < lines.size(); ++commandsDone)
+        if (lines[commandsDone].isNotEmpty())
+            runCommand (lines[commandsDone].trim());
+    writeState();
+    appendNewFrames();
+}
+
+void E2EDriver::runCommand (const juce::String& command)
+{
+    const auto words = juce::StringArray::fromTokens (command, " ", "");
+    if (words[0] == "press" || words[0] == "release")
+    {
+        pads[static_cast<size_t> (words[1].getIntValue())] = words[0] == "press" ? words[2].getIntValue() : 0;
+        vm::DeviceState state;
+        std::copy (pads.begin(), pads.end(), state.pads.begin());
+        vm::queueReport (device, vm::buildReport (state));
+    }
+    else if (words[0] == "unplug")
+    {
+        vm::unplug (device);
+    }
+    else if (words[0] == "plug")
+    {
+        plugDevice();
+    }
+}
+
+void E2EDriver::writeState()
+{
+    if (panel == nullptr)
+        return;
+
+    const auto& data = panel->manta.data;
+    const auto* connectButton = controls::find<juce::Button> (*panel, "connectButton");
+    const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
+    juce::String state;
+    state << "connect=" << connectButton->getButtonText() << "\n"
+          << "connected=" << (connectButton->getToggleState() ? 1 : 0) << "\n"
+          << "status=" << statusLabel->getText() << "\n"
+          << "editMode=" << numberOf (data.editMode.load()) << "\n"
+          << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
+          << "commands=" << commandsDone << "\n";
+    folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");
+    folder.getChildFile ("state.tmp").moveFileTo (folder.getChildFile ("state.txt"));
+}
+
+void E2EDriver::appendNewFrames()
+{
+    const auto written = vm::allWrittenReports();
+    for (; framesLogged < written.size(); ++framesLogged)
+    {
+        juce::String line;
+        const auto& bytes = written[framesLogged].bytes;
+        for (size_t i = 1; i < bytes.size(); ++i)
+            line << juce::String::toHexString (bytes[i]).paddedLeft ('0', 2) << (i + 1 < bytes.size() ? " " : "");
+        ledLog << line << std::endl;
+    }
+}
+
+void E2EDriver::writeFinalFrames()
+{
+    appendNewFrames();
+}

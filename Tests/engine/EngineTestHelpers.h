@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MidiRecorder.h"
+#include "ModePrinting.h"
+#include "MyManta.h"
+#include "VirtualManta.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using Lines = std::vector<std::string>;
+
+// An engine with a MIDI recorder, a fresh virtual bus, and a curve whose
+// entry i is exactly i / 210, so that pad value 105 means 0.5: velocity 64,
+// expression 63.5.
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void useStraightCurve();
+
+    // The pad's event as the decoder delivers it: a value, or 0 for release.
+    void pad (int id, int value);
+    void velocity (int id, int value);
+
+    // Lines recorded since the last call, then forgets them.
+    Lines takeMidi();
+
+    MantaData& data() { return manta->data; }
+    NoteAllocator& notes() { return manta->player.noteAllocator(); }
+    std::array<int, PadPlayer::numPads>& lastSent() { return manta->player.expressionSender().lastSent; }
+
+    std::unique_ptr<MyManta> manta;
+    std::unique_ptr<MidiRecorder> recorder;
+};
+
+// Pumps the message loop until the condition holds or the time is up.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+
+// Counts note-ons that no note-off with the same note and channel has ended.
+int unmatchedNotes (const std::vector<MidiRecorder::Sent>& sent);

@@ -1,0 +1,479 @@
+#include "EngineTestHelpers.h"
+
+// Default isomorphic notes: pad 0 plays 30, pad 1 32, pad 2 34, pad 8 37.
+
+TEST_F (EngineTest, FastVelocityTouchPlaysAndReleases)
+{
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 poly 30=63" }));
+    pad (0, 106);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=64" })) << "later reports only change expression";
+    pad (0, 107);
+    EXPECT_TRUE (takeMidi().empty()) << "moved by less than 1 of 127: thinned";
+    EXPECT_EQ (manta->player.pressureOf (0), 107) << "a thinned value is still stored";
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0", "main ch1 poly 30=0" }));
+}
+
+TEST_F (EngineTest, FastVelocityFollowsTheCurve)
+{
+    struct Case { int value; float curve; int velocity; };
+    for (const auto c : { Case { 30, 0.0f, 1 }, Case { 105, 0.5f, 64 }, Case { 210, 1.0f, 127 }, Case { 50, 1.5f, 127 },
+                          Case { 60, -0.5f, 1 }, Case { 70, std::numeric_limits<float>::quiet_NaN(), 1 } })
+    {
+        data().lineGraphCurve.graphMap[c.value].store (c.curve);
+        data().expressionMode.store (ExpressionMode::off);
+        pad (2, c.value);
+        EXPECT_EQ (takeMidi().at (0), "main ch1 on 34 v" + std::to_string (c.velocity)) << "curve " << c.curve;
+        pad (2, 0);
+        takeMidi();
+    }
+}
+
+TEST_F (EngineTest, ChannelSettingApplies)
+{
+    data().channel.store (9);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch9 on 30 v64", "main ch9 poly 30=63" }));
+}
+
+TEST_F (EngineTest, MantaVelocityModeWaitsForTheDevicesVelocity)
+{
+    data().fastVel.store (false);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 100);
+    EXPECT_TRUE (takeMidi().empty()) << "no note on the first report";
+    velocity (0, 90);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v90" }));
+    pad (0, 120);
+    EXPECT_TRUE (takeMidi().empty());
+
+    ::testing::internal::CaptureStdout();
+    velocity (0, 0);
+    pad (0, 0);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+    EXPECT_NE (printed.find ("NOTEOFF from Vel padnum = 0 \n"), std::string::npos) << printed;
+}
+
+TEST_F (EngineTest, MantaVelocityThroughTheDecoder)
+{
+    data().fastVel.store (false);
+    data().expressionMode.store (ExpressionMode::off);
+    // Pad 33 decodes its raw values exactly; it plays 56 in the default layout.
+    virtualmanta::DeviceState state;
+    state.pads[33] = 120;
+    auto report = virtualmanta::buildReport (state);
+    auto copy = report;
+    manta->FrameReceived (reinterpret_cast<signed char*> (copy.data()));
+    EXPECT_TRUE (takeMidi().empty());
+    copy = report;
+    manta->FrameReceived (reinterpret_cast<signed char*> (copy.data()));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 56 v" + std::to_string (Manta::CalculateVelocity (120, 120)) }));
+}
+
+TEST_F (EngineTest, FastVelocityIgnoresTheDevicesVelocity)
+{
+    data().expressionMode.store (ExpressionMode::off);
+    velocity (0, 90);
+    velocity (0, 0);
+    EXPECT_TRUE (takeMidi().empty());
+}
+
+TEST_F (EngineTest, MonoLegato)
+{
+    data().polyMono.store (PolyMono::monoLegato);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64" }));
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 off 30 v0" })) << "the new note starts first";
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v105", "main ch1 off 32 v0" })) << "restored with B's last pressure";
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+    EXPECT_TRUE (notes().heldPads.empty());
+}
+
+TEST_F (EngineTest, MonoLegatoReleasingAnOlderPadLeavesTheSoundingNote)
+{
+    data().polyMono.store (PolyMono::monoLegato);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    pad (1, 105);
+    takeMidi();
+    pad (0, 0);
+    EXPECT_TRUE (takeMidi().empty()) << "A is already silent";
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+}
+
+TEST_F (EngineTest, MonoRetrig)
+{
+    data().polyMono.store (PolyMono::monoRetrig);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0", "main ch1 on 32 v64" }));
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0", "main ch1 on 30 v105" }));
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+}
+
+TEST_F (EngineTest, BadPolyMonoIsRejected)
+{
+    data().polyMono.store (static_cast<PolyMono> (4));
+    try
+    {
+        pad (0, 105);
+        FAIL();
+    }
+    catch (const std::invalid_argument& e)
+    {
+        EXPECT_STREQ (e.what(), "polymono mode fuckup");
+    }
+    EXPECT_TRUE (takeMidi().empty());
+}
+
+TEST_F (EngineTest, MultiChannelRotationSkipsHeldChannels)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    std::vector<int> channels;
+    auto playAndRelease = [&] (int id) {
+        pad (id, 105);
+        channels.push_back (notes().channelOfPad (id));
+        pad (id, 0);
+    };
+    for (int i = 0; i < 10; ++i)
+        playAndRelease (1);
+    EXPECT_EQ (channels, (std::vector<int> { 2, 3, 4, 5, 6, 7, 8, 1, 2, 3 }));
+
+    pad (0, 105); // holds channel 4
+    channels.clear();
+    for (int i = 0; i < 8; ++i)
+        playAndRelease (1);
+    EXPECT_EQ (channels, (std::vector<int> { 5, 6, 7, 8, 1, 2, 3, 5 }));
+}
+
+TEST_F (EngineTest, MultiChannelStealsTheChannelAfterTheLastOneGivenOut)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    data().numMultiChannels.store (2);
+    data().thin.store (0.0f);
+    pad (0, 105); // channel 2
+    pad (1, 105); // channel 1
+    pad (1, 150);
+    takeMidi();
+    EXPECT_EQ (lastSent()[0], 0);
+    lastSent()[0] = 50;
+
+    pad (2, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 off 30 v0", "main ch2 on 34 v64", "main ch2 pressure 0" }));
+    EXPECT_EQ (lastSent()[0], 0) << "the robbed pad's expression starts again from 0";
+    EXPECT_EQ (notes().channelOfPad (0), 0);
+
+    pad (0, 180);
+    EXPECT_TRUE (takeMidi().empty()) << "a pad without a channel sends no expression";
+    pad (0, 0);
+    EXPECT_TRUE (takeMidi().empty()) << "its note was already ended";
+}
+
+TEST_F (EngineTest, MultiChannelCountBelowOneMeansOneChannel)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    data().numMultiChannels.store (0);
+    pad (0, 105);
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 0", "main ch1 off 30 v0", "main ch1 on 32 v64",
+                                    "main ch1 pressure 0" }));
+}
+
+TEST_F (EngineTest, MultiChannelExpressionGoesToEachNotesChannel)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    data().ccToUse.store (11);
+    data().exprOut.store (true);
+    manta->midi.expOut = true;
+    pad (0, 105);
+    pad (1, 150);
+    takeMidi();
+    pad (0, 150);
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=63", "exp ch3 cc 11=90" })) << "each follows its pad's previous report";
+}
+
+TEST_F (EngineTest, OneChannelControllerFollowsTheLargestPad)
+{
+    data().expressionMode.store (ExpressionMode::ccOneChannel);
+    data().ccToUse.store (1);
+    data().thin.store (0.0f);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 1=63" }));
+    pad (1, 150);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v91", "main ch1 cc 1=90" }));
+    pad (1, 120);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=90" })) << "the larger pad still counts its previous value";
+    pad (1, 100);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=72" })) << "now the stored 120 is the largest";
+    EXPECT_EQ (lastSent()[0], 72);
+}
+
+TEST_F (EngineTest, OneChannelControllerInMonoFollowsTheSoundingPad)
+{
+    data().expressionMode.store (ExpressionMode::ccOneChannel);
+    data().polyMono.store (PolyMono::monoLegato);
+    data().ccToUse.store (7);
+    pad (0, 105);
+    pad (0, 150);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 7=0", "main ch1 cc 7=63" }));
+}
+
+TEST_F (EngineTest, FourteenBitPairs)
+{
+    data().expressionMode.store (ExpressionMode::ccOneChannel);
+    data().ccToUse.store (1);
+    data().hirescc.store (true);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 1=63", "main ch1 cc 33=63" }));
+}
+
+TEST_F (EngineTest, ChannelPressureIgnoresHighResolution)
+{
+    data().expressionMode.store (ExpressionMode::ccOneChannel);
+    data().ccToUse.store (-1);
+    data().hirescc.store (true);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 63" }));
+}
+
+TEST_F (EngineTest, ThinningThreshold)
+{
+    data().thin.store (2.0f);
+    pad (0, 105);
+    takeMidi();
+    pad (0, 107); // 64.7: less than 2 above 63
+    EXPECT_TRUE (takeMidi().empty());
+    pad (0, 109); // 65.9
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=65" }));
+}
+
+TEST_F (EngineTest, ExpressionOffSendsOnlyNotes)
+{
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    pad (0, 200);
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0" }));
+}
+
+TEST_F (EngineTest, BadExpressionModeIsRejectedBeforeTheValueIsStored)
+{
+    data().expressionMode.store (static_cast<ExpressionMode> (6));
+    try
+    {
+        pad (0, 105);
+        FAIL();
+    }
+    catch (const std::invalid_argument& e)
+    {
+        EXPECT_STREQ (e.what(), "Invalid expressionmode");
+    }
+    EXPECT_EQ (manta->player.pressureOf (0), 0);
+}
+
+TEST_F (EngineTest, Sliders)
+{
+    data().slider1CC.store (7);
+    manta->SliderEvent (1, 4095);
+    manta->SliderEvent (0, 1000);
+    manta->SliderEvent (0, 4096);
+    manta->SliderEvent (0, 65535);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 7=127", "main ch1 cc 2=31" }));
+    EXPECT_THROW (manta->SliderEvent (2, 10), std::invalid_argument);
+}
+
+TEST_F (EngineTest, PortamentoControllerHalvesBothSliders)
+{
+    ::testing::internal::CaptureStdout();
+    manta->SliderEvent (0, 4095);
+    manta->SliderEvent (1, 4095);
+    manta->SliderEvent (1, 5000);
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 2=63", "main ch1 cc 5=63" }));
+    EXPECT_NE (printed.find ("porta change64 5000 \n"), std::string::npos) << printed;
+}
+
+TEST_F (EngineTest, SlidersFollowTheExpressionPort)
+{
+    data().slider0CC.store (10);
+    data().slider1CC.store (7);
+    manta->midi.expOut = true;
+    manta->SliderEvent (0, 64);
+    EXPECT_EQ (takeMidi(), (Lines { "exp ch1 cc 10=2" }));
+}
+
+TEST_F (EngineTest, DeviceButtonsTransposeTheActiveLayout)
+{
+    struct Case { int button, pad0; };
+    for (const auto c : { Case { 1, 42 }, Case { 0, 30 }, Case { 3, 31 }, Case { 2, 30 } })
+    {
+        manta->ButtonVelocityEvent (c.button, 100);
+        EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "button " << c.button;
+        manta->ButtonVelocityEvent (c.button, 0);
+        EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "the release does nothing";
+    }
+
+    data().isoLayout.isoNote[5].store (116);
+    manta->ButtonVelocityEvent (1, 100);
+    EXPECT_EQ (data().isoLayout.isoNote[5].load(), 8);
+    EXPECT_EQ (data().ledRequest.load(), 50);
+    EXPECT_THROW (manta->ButtonVelocityEvent (4, 100), std::invalid_argument);
+    EXPECT_TRUE (takeMidi().empty());
+}
+
+TEST_F (EngineTest, EventsChooseTheWaitBetweenPolls)
+{
+    data().pollInterval.store (3);
+    EXPECT_EQ (manta->pollWaitMs(), 5);
+    velocity (0, 50);
+    EXPECT_EQ (manta->pollWaitMs(), 5) << "a velocity event does not count";
+    manta->SliderEvent (0, 10);
+    EXPECT_EQ (manta->pollWaitMs(), 3);
+    data().pollInterval.store (0);
+    EXPECT_EQ (manta->pollWaitMs(), 1) << "never a busy loop";
+}
+
+// ---- no stuck notes ----
+
+struct Interruption
+{
+    const char* name;
+    std::function<void (MantaData&)> change;
+};
+
+void PrintTo (const Interruption& i, std::ostream* os) { *os << i.name; }
+
+class ReleaseEndsTheStartedNote : public EngineTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P (ReleaseEndsTheStartedNote, WhateverChangedTheLayoutInBetween)
+{
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    GetParam().change (data());
+    pad (0, 0);
+    const auto midi = recorder->messages();
+    EXPECT_EQ (unmatchedNotes (midi), 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Changes, ReleaseEndsTheStartedNote,
+    ::testing::Values (
+        Interruption { "Transposition", [] (MantaData& d) { d.transpose (1); } },
+        Interruption { "LayoutSwitch", [] (MantaData& d) { d.activateArbLayout(); } },
+        Interruption { "IntervalChange", [] (MantaData& d) { d.isoLayout.upLeft = 3; d.isoLayout.fillIsoNoteMap(); } },
+        Interruption { "NoteMovedOutOfRange", [] (MantaData& d) { d.isoLayout.isoNote[0].store (200); } },
+        Interruption { "LoadedFile", [] (MantaData& d) {
+            MantaSettings s;
+            s.isoNote.fill (70);
+            d.apply (s);
+        } }),
+    [] (const ::testing::TestParamInfo<Interruption>& param) { return std::string (param.param.name); });
+
+TEST_F (EngineTest, MultiChannelNoteEndsOnItsChannelAfterAModeChange)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    pad (0, 105);
+    data().expressionMode.store (ExpressionMode::polyAftertouch);
+    pad (0, 0);
+    const auto lines = takeMidi();
+    EXPECT_EQ (lines.front(), "main ch2 on 30 v64");
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch2 off 30 v0"), lines.end());
+    EXPECT_EQ (notes().padOfChannel (2), MyManta::noPad) << "the channel is free again";
+}
+
+TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStartAgainOnlyWhenPressed)
+{
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    pad (1, 105);
+    takeMidi();
+    manta->panic();
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0", "main ch1 off 32 v0" }));
+    EXPECT_EQ (manta->player.pressureOf (0), 0);
+
+    pad (0, 0);
+    EXPECT_TRUE (takeMidi().empty()) << "a release is never a new touch";
+    pad (1, 120);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "a held pad's next report starts a new note";
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+}
+
+TEST_F (EngineTest, PanicInAMonoModeForgetsTheHeldPads)
+{
+    data().polyMono.store (PolyMono::monoLegato);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (0, 105);
+    pad (1, 105);
+    manta->panic();
+    EXPECT_TRUE (notes().heldPads.empty());
+    takeMidi();
+    pad (1, 120);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "not cut by a stale entry of itself";
+    pad (1, 0);
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+}
+
+TEST_F (EngineTest, EndAllNotesEndsEverySoundingNote)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    pad (0, 105);
+    pad (1, 105);
+    data().expressionMode.store (ExpressionMode::polyAftertouch);
+    pad (2, 105);
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 3);
+    manta->endAllNotes();
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+    const auto sent = recorder->size();
+    manta->endAllNotes();
+    EXPECT_EQ (recorder->size(), sent) << "nothing is ended twice";
+}
+
+TEST_F (EngineTest, PadsOutsideMidiAreSilent)
+{
+    data().isoLayout.isoNote[0].store (130);
+    data().isoLayout.isoNote[1].store (-2);
+    for (int mode : { 1, 2, 3 })
+    {
+        data().expressionMode.store (static_cast<ExpressionMode> (mode));
+        data().thin.store (0.0f);
+        pad (0, 105);
+        pad (0, 150);
+        pad (1, 105);
+        pad (0, 0);
+        pad (1, 0);
+        EXPECT_TRUE (takeMidi().empty()) << "mode " << mode;
+    }
+}
+
+TEST_F (EngineTest, SilentPadInMantaVelocityMode)
+{
+    data().fastVel.store (false);
+    data().isoLayout.isoNote[0].store (128);
+    pad (0, 100);
+    velocity (0, 80);
+    velocity (0, 0);
+    pad (0, 0);
+    EXPECT_TRUE (takeMidi().empty());
+}
+
+TEST_F (EngineTest, ForgettingTheHeldPadsEmptiesTheList)
+{
+    notes().heldPads = { 3, 5, 8 };
+    notes().forgetHeldPads();
+    EXPECT_TRUE (notes().heldPads.empty());
+}

@@ -1,0 +1,483 @@
+#include "MantaData.h"
+#include "ModePrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace
+{
+class TempDir
+{
+public:
+    // A unique name: tests run in several processes at once, and a name that
+    // is merely free now could be taken by another process a moment later.
+    TempDir() : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("padweave-test-" + juce::Uuid().toString())) { dir.createDirectory(); }
+    ~TempDir() { dir.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+
+private:
+    juce::File dir;
+};
+
+void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
+{
+    EXPECT_EQ (a.fastVel, b.fastVel);
+    EXPECT_EQ (a.channel, b.channel);
+    EXPECT_EQ (a.pollInterval, b.pollInterval);
+    EXPECT_EQ (a.editMode, b.editMode);
+    EXPECT_EQ (a.thin, b.thin);
+    EXPECT_EQ (a.slider0CC, b.slider0CC);
+    EXPECT_EQ (a.slider1CC, b.slider1CC);
+    EXPECT_EQ (a.numMultiChannels, b.numMultiChannels);
+    EXPECT_EQ (a.expressionMode, b.expressionMode);
+    EXPECT_EQ (a.ccToUse, b.ccToUse);
+    EXPECT_EQ (a.hirescc, b.hirescc);
+    EXPECT_EQ (a.exprOut, b.exprOut);
+    EXPECT_EQ (a.ledMantaModeIso, b.ledMantaModeIso);
+    EXPECT_EQ (a.upLeft, b.upLeft);
+    EXPECT_EQ (a.upRight, b.upRight);
+    EXPECT_EQ (a.settingModeIso, b.settingModeIso);
+    EXPECT_EQ (a.ledMantaModeArb, b.ledMantaModeArb);
+    EXPECT_EQ (a.settingModeArb, b.settingModeArb);
+    EXPECT_EQ (a.isoNote, b.isoNote);
+    EXPECT_EQ (a.padLedArrayIso, b.padLedArrayIso);
+    EXPECT_EQ (a.pitchClassLedArrayIso, b.pitchClassLedArrayIso);
+    EXPECT_EQ (a.midiNoteLedArrayIso, b.midiNoteLedArrayIso);
+    EXPECT_EQ (a.arbNote, b.arbNote);
+    EXPECT_EQ (a.padLedArrayArb, b.padLedArrayArb);
+    EXPECT_EQ (a.pitchClassLedArrayArb, b.pitchClassLedArrayArb);
+    EXPECT_EQ (a.midiNoteLedArrayArb, b.midiNoteLedArrayArb);
+    EXPECT_EQ (a.mapGraph, b.mapGraph);
+    EXPECT_EQ (a.numNodes, b.numNodes);
+    for (size_t k = 0; k < a.nodeArray.size(); ++k)
+    {
+        EXPECT_EQ (a.nodeArray[k].x, b.nodeArray[k].x) << "node " << k;
+        EXPECT_EQ (a.nodeArray[k].y, b.nodeArray[k].y) << "node " << k;
+    }
+}
+
+// Every saved setting away from its default, all within the usable ranges.
+MantaSettings unusualSettings()
+{
+    std::mt19937 random (1234);
+    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+
+    MantaSettings s;
+    s.fastVel = false;
+    s.channel = 11;
+    s.pollInterval = 4;
+    s.editMode = EditMode::freeLayout;
+    s.thin = 0.2f;
+    s.slider0CC = 10;
+    s.slider1CC = 7;
+    s.numMultiChannels = 13;
+    s.expressionMode = ExpressionMode::multiChannelCc;
+    s.ccToUse = 11;
+    s.hirescc = true;
+    s.exprOut = true;
+    s.ledMantaModeIso = DeviceLedMode::yellowOnTouchOnly;
+    s.upLeft = -3;
+    s.upRight = 9;
+    s.settingModeIso = LedSettingMode::byMidiNote;
+    s.ledMantaModeArb = DeviceLedMode::redOnly;
+    s.settingModeArb = LedSettingMode::byPad;
+    for (auto* notes : { &s.isoNote, &s.arbNote })
+        for (auto& n : *notes)
+            n = pick (-150, 210);
+    for (auto* leds : { &s.padLedArrayIso, &s.padLedArrayArb })
+        for (auto& v : *leds)
+            v = pick (0, 2);
+    for (auto* leds : { &s.pitchClassLedArrayIso, &s.pitchClassLedArrayArb })
+        for (auto& v : *leds)
+            v = pick (0, 2);
+    for (auto* leds : { &s.midiNoteLedArrayIso, &s.midiNoteLedArrayArb })
+        for (auto& v : *leds)
+            v = pick (0, 2);
+    for (auto& v : s.mapGraph)
+        v = static_cast<float> (pick (0, 128));
+    s.mapGraph[7] = 33.375f;
+    s.numNodes = 4;
+    const float xs[] = { 0, 17.25f, 180.5f, 210, 3, 4, 5, 6, 7, 8 };
+    const float ys[] = { 0.1f, 0.9f, 0.333f, 1, 0, 0, 0, 0, 0, 0.5f };
+    for (size_t k = 0; k < 10; ++k)
+        s.nodeArray[k] = { xs[k], ys[k] };
+    return s;
+}
+
+juce::String readText (const juce::File& file)
+{
+    return file.loadFileAsString();
+}
+
+// The root element's attributes as they stand in the file, in order.
+std::vector<std::pair<juce::String, juce::String>> attributesOf (const juce::XmlElement& element)
+{
+    std::vector<std::pair<juce::String, juce::String>> result;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        result.emplace_back (element.getAttributeName (i), element.getAttributeValue (i));
+    return result;
+}
+
+juce::String doubleText (float value)
+{
+    return juce::var (static_cast<double> (value)).toString();
+}
+} // namespace
+
+TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
+{
+    TempDir temp;
+    MantaData data;
+    const auto file = temp.file ("default.manta");
+    const auto result = MantaData::saveToFile (data.createValueTree(), file);
+    ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (result.message, "Saved settings to \"default.manta\"");
+
+    const auto text = readText (file);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<dataTree fastVel=\"1\" channel=\"1\""));
+
+    // JUCE wraps the attributes of a long start tag once a line passes 60 characters.
+    const auto lines = juce::StringArray::fromLines (text);
+    EXPECT_EQ (lines[2], "<dataTree fastVel=\"1\" channel=\"1\" pollInterval=\"1\" editMode=\"1\" thin=\"1.0\"");
+    EXPECT_EQ (lines[3], "          slider0CC=\"2\" slider1CC=\"5\" numMultiChannels=\"8\" expressionMode=\"1\"");
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "dataTree");
+
+    const std::vector<std::pair<juce::String, juce::String>> expectedRoot {
+        { "fastVel", "1" }, { "channel", "1" }, { "pollInterval", "1" }, { "editMode", "1" },
+        { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
+        { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" },
+        { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
+        { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
+    };
+    EXPECT_EQ (attributesOf (*xml), expectedRoot);
+
+    const std::vector<juce::String> expectedChildren { "isoNote", "padLedArrayIso", "pitchClassLedArrayIso",
+                                                       "midiNoteLedArrayIso", "arbNote", "padLedArrayArb",
+                                                       "pitchClassLedArrayArb", "midiNoteLedArrayArb", "mapGraph",
+                                                       "lineGraphNodes" };
+    std::vector<juce::String> children;
+    for (auto* child : xml->getChildIterator())
+    {
+        children.push_back (child->getTagName());
+        EXPECT_EQ (child->getNumChildElements(), 0);
+    }
+    EXPECT_EQ (children, expectedChildren);
+
+    const std::pair<const char*, int> sizes[] = { { "isoNote", 50 }, { "padLedArrayIso", 50 }, { "pitchClassLedArrayIso", 14 },
+                                                   { "midiNoteLedArrayIso", 128 }, { "arbNote", 50 }, { "mapGraph", 210 } };
+    for (const auto& [name, size] : sizes)
+    {
+        const auto* child = xml->getChildByName (name);
+        ASSERT_NE (child, nullptr);
+        ASSERT_EQ (child->getNumAttributes(), size) << name;
+        for (int i = 0; i < size; ++i)
+            EXPECT_EQ (child->getAttributeName (i), "i" + juce::String (i));
+    }
+
+    const auto* iso = xml->getChildByName ("isoNote");
+    EXPECT_EQ (iso->getStringAttribute ("i0"), "30");
+    EXPECT_EQ (iso->getStringAttribute ("i1"), "32");
+    EXPECT_EQ (iso->getStringAttribute ("i49"), "0");
+
+    const auto* pitch = xml->getChildByName ("pitchClassLedArrayIso");
+    const char* const pitchValues[] = { "2", "0", "0", "2", "0", "0", "1", "1", "0", "0", "0", "0", "0", "0" };
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ (pitch->getStringAttribute ("i" + juce::String (i)), pitchValues[i]);
+
+    EXPECT_EQ (xml->getChildByName ("mapGraph")->getStringAttribute ("i105"), "64.0");
+
+    const auto* nodes = xml->getChildByName ("lineGraphNodes");
+    EXPECT_EQ (nodes->getAttributeName (0), "numNodes");
+    EXPECT_EQ (nodes->getStringAttribute ("numNodes"), "5");
+    EXPECT_EQ (nodes->getAttributeName (1), "x0");
+    EXPECT_EQ (nodes->getAttributeName (2), "y0");
+    EXPECT_EQ (nodes->getAttributeName (20), "y9");
+    EXPECT_EQ (nodes->getStringAttribute ("x1"), "52.5");
+    EXPECT_EQ (nodes->getStringAttribute ("y1"), "0.25");
+    EXPECT_EQ (nodes->getStringAttribute ("x5"), "0.0");
+
+    // The whole text, as kept in the test data (a change of format shows here).
+    const juce::File golden (juce::String (PADWEAVE_TEST_DATA) + "/default.manta");
+    EXPECT_EQ (text, golden.loadFileAsString());
+}
+
+TEST (SettingsFile, FloatsAreWrittenAsTheDoubleOfTheFloat)
+{
+    TempDir temp;
+    MantaData data;
+    data.thin.store (0.2f);
+    const auto file = temp.file ("thin.manta");
+    ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded);
+    const auto xml = juce::parseXML (file);
+    EXPECT_EQ (xml->getStringAttribute ("thin"), doubleText (0.2f));
+    EXPECT_NE (xml->getStringAttribute ("thin"), "0.2") << "the float's own value, as the format has it";
+}
+
+TEST (SettingsFile, SaveAndLoadRestoreEverySavedField)
+{
+    TempDir temp;
+    const auto file = temp.file ("all.manta");
+    const auto written = unusualSettings();
+    {
+        MantaData data;
+        data.apply (written);
+        ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded);
+    }
+
+    MantaData loaded;
+    const auto result = loaded.loadFromFile (file);
+    ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (result.message, "Loaded \"all.manta\"");
+    expectSameSettings (loaded.snapshot(), written);
+}
+
+TEST (SettingsFile, DefaultsSurviveASaveAndALoad)
+{
+    TempDir temp;
+    const auto file = temp.file ("defaults.manta");
+    MantaData original;
+    ASSERT_EQ (MantaData::saveToFile (original.createValueTree(), file).outcome, FileResult::succeeded);
+
+    MantaData other;
+    other.apply (unusualSettings());
+    ASSERT_EQ (other.loadFromFile (file).outcome, FileResult::succeeded);
+    expectSameSettings (other.snapshot(), original.snapshot());
+    EXPECT_EQ (other.ccToUse.load(), -1);
+}
+
+TEST (SettingsFile, LoadingBringsDerivedStateUpToDate)
+{
+    TempDir temp;
+    const auto file = temp.file ("curves.manta");
+    auto settings = MantaSettings();
+    settings.mapGraph.fill (127.0f);
+    settings.numNodes = 2;
+    settings.nodeArray[0] = { 0, 0.5f };
+    settings.nodeArray[1] = { 210, 0.5f };
+    settings.settingModeIso = LedSettingMode::byPad;
+    settings.padLedArrayIso[4] = 2;
+    ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
+
+    MantaData data;
+    data.takeLedRequest();
+    ASSERT_EQ (data.loadFromFile (file).outcome, FileResult::succeeded);
+    EXPECT_FLOAT_EQ (data.mapperCurve.curveTable[0].load(), 1.0f);
+    EXPECT_FLOAT_EQ (data.lineGraphCurve.graphMap[100].load(), 0.5f) << "the engine plays the loaded curve at once";
+    EXPECT_EQ (data.isoLayout.ledsShown[4].load(), 2);
+    EXPECT_EQ (data.ledRequest.load(), 50);
+}
+
+struct BadFile
+{
+    const char* name;
+    std::function<std::string (juce::ValueTree)> make; // returns the file's bytes
+    const char* mustMention;
+};
+
+void PrintTo (const BadFile& b, std::ostream* os) { *os << b.name; }
+
+namespace
+{
+std::string xmlOf (const juce::ValueTree& tree)
+{
+    return tree.createXml()->toString().toStdString();
+}
+
+std::function<std::string (juce::ValueTree)> withRoot (const char* key, const char* value)
+{
+    return [key, value] (juce::ValueTree t) { t.setProperty (key, value, nullptr); return xmlOf (t); };
+}
+
+std::function<std::string (juce::ValueTree)> withChild (const char* child, const char* key, const char* value)
+{
+    return [child, key, value] (juce::ValueTree t) {
+        t.getChildWithName (child).setProperty (key, value, nullptr);
+        return xmlOf (t);
+    };
+}
+
+std::function<std::string (juce::ValueTree)> fixedText (const char* text)
+{
+    return [text] (juce::ValueTree) { return std::string (text); };
+}
+} // namespace
+
+class RejectedFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P (RejectedFile, LeavesTheModelUntouchedAndSaysWhy)
+{
+    const auto& bad = GetParam();
+    TempDir temp;
+    const auto file = temp.file ("bad.manta");
+    const auto bytes = bad.make (MantaSettings().toValueTree());
+    ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
+
+    MantaData data;
+    data.apply (unusualSettings());
+    const auto before = data.snapshot();
+    data.takeLedRequest();
+
+    const auto result = data.loadFromFile (file);
+    EXPECT_EQ (result.outcome, FileResult::failed);
+    EXPECT_TRUE (result.message.contains ("\"bad.manta\"")) << result.message;
+    EXPECT_TRUE (result.message.contains (bad.mustMention)) << result.message;
+    expectSameSettings (data.snapshot(), before);
+    EXPECT_EQ (data.ledRequest.load(), -1) << "nothing was applied";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, RejectedFile,
+    ::testing::Values (
+        BadFile { "NotXml", fixedText ("this is not a settings file"), "not an XML file" },
+        BadFile { "Empty", fixedText (""), "not an XML file" },
+        // Bytes that are not UTF-8 are read as Latin-1 text, so these are
+        // refused for what they say, not for their encoding.
+        BadFile { "NotUtf8", fixedText ("<\xb1\xfa"), "not an XML file" },
+        BadFile { "NotUtf8InsideXml", fixedText ("<?xml version=\"1.0\"?><dataTree channel=\"\xff\"/>"), "channel = " },
+        BadFile { "OtherRoot", fixedText ("<?xml version=\"1.0\"?><settings channel=\"2\"/>"), "<settings>" },
+        BadFile { "ChannelTooHigh", withRoot ("channel", "17"), "channel = \"17\"" },
+        BadFile { "ChannelZero", withRoot ("channel", "0"), "channel = \"0\"" },
+        BadFile { "ChannelNotANumber", withRoot ("channel", "abc"), "channel = \"abc\"" },
+        BadFile { "ChannelWithJunk", withRoot ("channel", "3x"), "channel = \"3x\"" },
+        BadFile { "ChannelNotWhole", withRoot ("channel", "2.5"), "channel = \"2.5\"" },
+        BadFile { "PollIntervalZero", withRoot ("pollInterval", "0"), "pollInterval = \"0\"" },
+        BadFile { "EditMode", withRoot ("editMode", "5"), "editMode = \"5\"" },
+        BadFile { "ThinNotOffered", withRoot ("thin", "0.3"), "thin = \"0.3\"" },
+        BadFile { "ThinInfinite", withRoot ("thin", "inf"), "thin = \"inf\"" },
+        BadFile { "SliderController", withRoot ("slider0CC", "6"), "slider0CC = \"6\"" },
+        BadFile { "LowerSliderController", withRoot ("slider1CC", "-1"), "slider1CC = \"-1\"" },
+        BadFile { "MultiChannelsZero", withRoot ("numMultiChannels", "0"), "numMultiChannels = \"0\"" },
+        BadFile { "ExpressionMode", withRoot ("expressionMode", "5"), "expressionMode = \"5\"" },
+        BadFile { "PadController", withRoot ("ccToUse", "0"), "ccToUse = \"0\"" },
+        BadFile { "Boolean", withRoot ("hirescc", "2"), "hirescc = \"2\"" },
+        BadFile { "BooleanWord", withRoot ("fastVel", "yes"), "fastVel = \"yes\"" },
+        BadFile { "DeviceLedMode", withRoot ("ledMantaModeIso", "3"), "ledMantaModeIso = \"3\"" },
+        BadFile { "SettingMode", withRoot ("settingModeArb", "0"), "settingModeArb = \"0\"" },
+        BadFile { "Interval", withRoot ("upLeft", "13"), "upLeft = \"13\"" },
+        BadFile { "NoteTooHigh", withChild ("isoNote", "i3", "211"), "isoNote i3 = \"211\"" },
+        BadFile { "NoteTooLow", withChild ("arbNote", "i47", "-151"), "arbNote i47 = \"-151\"" },
+        BadFile { "ColourCode", withChild ("padLedArrayArb", "i0", "3"), "padLedArrayArb i0 = \"3\"" },
+        BadFile { "MidiNoteColour", withChild ("midiNoteLedArrayIso", "i127", "-1"), "midiNoteLedArrayIso i127" },
+        BadFile { "PitchClassColour", withChild ("pitchClassLedArrayArb", "i13", "7"), "pitchClassLedArrayArb i13" },
+        BadFile { "MapperValue", withChild ("mapGraph", "i5", "129"), "mapGraph i5 = \"129\"" },
+        BadFile { "MapperNotANumber", withChild ("mapGraph", "i209", "nan"), "mapGraph i209" },
+        BadFile { "TooManyNodes", withChild ("lineGraphNodes", "numNodes", "11"), "numNodes = \"11\"" },
+        BadFile { "TooFewNodes", withChild ("lineGraphNodes", "numNodes", "1"), "numNodes = \"1\"" },
+        BadFile { "NodeOutOfOrder", withChild ("lineGraphNodes", "x2", "40"), "lineGraphNodes x2 = \"40\"" },
+        BadFile { "NodeBeyondTheTable", withChild ("lineGraphNodes", "x4", "211"), "lineGraphNodes x4" },
+        BadFile { "NodeAboveOne", withChild ("lineGraphNodes", "y1", "1.5"), "lineGraphNodes y1" },
+        BadFile { "UnusedNodeNotFinite", withChild ("lineGraphNodes", "x9", "1e999"), "lineGraphNodes x9" }),
+    [] (const ::testing::TestParamInfo<BadFile>& param) { return std::string (param.param.name); });
+
+TEST (SettingsFile, MissingKeysKeepTheirDefaultsAndAreNamed)
+{
+    TempDir temp;
+    auto tree = unusualSettings().toValueTree();
+    tree.removeProperty ("channel", nullptr);
+    tree.removeChild (tree.getChildWithName ("arbNote"), nullptr);
+    tree.getChildWithName ("isoNote").removeProperty ("i3", nullptr);
+    const auto file = temp.file ("partial.manta");
+    ASSERT_EQ (MantaData::saveToFile (tree, file).outcome, FileResult::succeeded);
+
+    MantaData data;
+    data.channel.store (9);
+    data.arbLayout.arbNote[0].store (100);
+    const auto result = data.loadFromFile (file);
+    ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_TRUE (result.message.contains ("channel")) << result.message;
+    EXPECT_TRUE (result.message.contains ("arbNote")) << result.message;
+    EXPECT_TRUE (result.message.contains ("isoNote i3")) << result.message;
+
+    const MantaSettings defaults;
+    EXPECT_EQ (data.channel.load(), defaults.channel);
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), defaults.arbNote[0]);
+    EXPECT_EQ (data.isoLayout.isoNote[3].load(), defaults.isoNote[3]);
+    EXPECT_EQ (data.isoLayout.isoNote[4].load(), unusualSettings().isoNote[4]) << "the rest loads";
+    EXPECT_EQ (data.pollInterval.load(), 4);
+}
+
+TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)
+{
+    TempDir temp;
+    const auto file = temp.file ("empty.manta");
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataTree/>\n"));
+    MantaData data;
+    data.apply (unusualSettings());
+    const auto result = data.loadFromFile (file);
+    ASSERT_EQ (result.outcome, FileResult::succeeded);
+    EXPECT_TRUE (result.message.contains ("and ")) << "a long list is shortened: " << result.message;
+    expectSameSettings (data.snapshot(), MantaSettings());
+}
+
+TEST (SettingsFile, TextThatIsNotUtf8IsRefusedBeforeParsing)
+{
+    // JUCE's XML reader never returns from this one.
+    MantaData data;
+    const char bytes[] = { '<', '\xb1', '\xfa' };
+    const auto result = data.loadFromText (juce::String::fromUTF8 (bytes, 3), "odd.manta");
+    EXPECT_EQ (result.outcome, FileResult::failed);
+    EXPECT_TRUE (result.message.contains ("not a UTF-8 text file")) << result.message;
+}
+
+TEST (SettingsFile, ProcessingInstructionsCannotFreezeTheReader)
+{
+    // Each of these kept JUCE's XML reader busy for ever.
+    MantaData data;
+    for (const char* text : { "<d f=\"\"b=\"\"><?" "?>\"", "<a><?x?>t</a>", "<dataTree><?x?>t</dataTree>" })
+        EXPECT_NE (data.loadFromText (text, "odd.manta").outcome, FileResult::cancelled) << text;
+
+    const auto result = data.loadFromText ("<?xml version=\"1.0\"?><?odd?>\n<dataTree channel=\"3\"><?pi?>text</dataTree>",
+                                           "pi.manta");
+    EXPECT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (data.channel.load(), 3);
+}
+
+TEST (SettingsFile, MissingOrUnreadableFilesAreReported)
+{
+    TempDir temp;
+    MantaData data;
+    const auto missing = data.loadFromFile (temp.file ("nothing-here.manta"));
+    EXPECT_EQ (missing.outcome, FileResult::failed);
+    EXPECT_TRUE (missing.message.contains ("nothing-here.manta"));
+
+    const auto tooLarge = temp.file ("large.manta");
+    {
+        juce::FileOutputStream out (tooLarge);
+        const juce::String block = juce::String::repeatedString ("x", 1 << 16);
+        for (int i = 0; i < 70; ++i)
+            out << block;
+    }
+    EXPECT_EQ (data.loadFromFile (tooLarge).outcome, FileResult::failed);
+}
+
+TEST (SettingsFile, FailedWriteIsReportedAsAFailure)
+{
+    TempDir temp;
+    MantaData data;
+    const auto intoMissingFolder = temp.file ("no-such-folder").getChildFile ("x.manta");
+    const auto result = MantaData::saveToFile (data.createValueTree(), intoMissingFolder);
+    EXPECT_EQ (result.outcome, FileResult::failed);
+    EXPECT_TRUE (result.message.startsWith ("Could not save")) << result.message;
+
+    const auto directory = temp.file ("a-folder");
+    directory.createDirectory();
+    EXPECT_EQ (MantaData::saveToFile (data.createValueTree(), directory).outcome, FileResult::failed);
+    EXPECT_TRUE (directory.isDirectory());
+}
+
+TEST (SettingsFile, SettingsCompareFieldByField)
+{
+    const MantaSettings a;
+    auto b = a;
+    EXPECT_EQ (a, b);
+    b.nodeArray[9].y = 0.5f;
+    EXPECT_NE (a, b);
+    b = a;
+    b.midiNoteLedArrayArb[127] = 1;
+    EXPECT_NE (a, b);
+}

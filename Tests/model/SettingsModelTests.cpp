@@ -1,0 +1,380 @@
+#include "MantaData.h"
+#include "ModePrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+template <typename Notes>
+std::vector<int> notesOf (const Notes& notes, int count = 48)
+{
+    std::vector<int> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back (notes[i].load());
+    return result;
+}
+
+template <typename Shown>
+std::vector<int> shownOf (const Shown& shown)
+{
+    return notesOf (shown, 48);
+}
+
+// The default pitch-class colours by name: A and C red, E flat and E yellow.
+int defaultColourForName (const juce::String& name)
+{
+    if (name == "A" || name == "C")
+        return 2;
+    if (name == "Eb" || name == "E")
+        return 1;
+    return 0;
+}
+} // namespace
+
+TEST (SettingsModel, Defaults)
+{
+    MantaData data;
+    EXPECT_EQ (data.editMode.load(), EditMode::lineGraph);
+    EXPECT_EQ (data.channel.load(), 1);
+    EXPECT_EQ (data.expChan.load(), 1);
+    EXPECT_EQ (data.polyMono.load(), PolyMono::polyphonic);
+    EXPECT_FLOAT_EQ (data.thin.load(), 1.0f);
+    EXPECT_EQ (data.pollInterval.load(), 1);
+    EXPECT_TRUE (data.fastVel.load());
+    EXPECT_EQ (data.slider0CC.load(), 2);
+    EXPECT_EQ (data.slider1CC.load(), 5);
+    EXPECT_EQ (data.numMultiChannels.load(), 8);
+    EXPECT_EQ (data.expressionMode.load(), ExpressionMode::polyAftertouch);
+    EXPECT_EQ (data.ccToUse.load(), -1);
+    EXPECT_FALSE (data.hirescc.load());
+    EXPECT_FALSE (data.exprOut.load()) << "the model, the MIDI routing and the panel all start at Normal";
+    EXPECT_EQ (data.isoLayout.upLeft, 5);
+    EXPECT_EQ (data.isoLayout.upRight, 7);
+    EXPECT_EQ (data.isoLayout.baseNote, 30);
+    EXPECT_EQ (data.isoLayout.settingModeIso.load(), LedSettingMode::byPitchClass);
+    EXPECT_EQ (data.arbLayout.ledMantaModeArb.load(), DeviceLedMode::redAndYellow);
+}
+
+TEST (SettingsModel, ActivePointersFromTheStart)
+{
+    MantaData data;
+    EXPECT_EQ (data.activeNoteMap.load(), data.isoLayout.isoNote.data());
+    EXPECT_EQ (data.activeLedMode.load(), &data.isoLayout.ledMantaModeIso);
+    EXPECT_FALSE (data.arbActive.load());
+    EXPECT_EQ (data.activeCurve.load(), data.lineGraphCurve.graphMap.data()) << "a curve is active before any editor is shown";
+    EXPECT_EQ (data.ledRequest.load(), 50) << "constructing the iso layout requests all LEDs";
+}
+
+TEST (SettingsModel, DefaultIsomorphicRows)
+{
+    MantaData data;
+    const int rowStarts[] = { 30, 37, 42, 49, 54, 61 };
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ (data.isoLayout.isoNote[row * 8 + column].load(), rowStarts[row] + 2 * column) << "row " << row;
+    EXPECT_EQ (data.isoLayout.isoNote[48].load(), 0);
+    EXPECT_EQ (data.isoLayout.isoNote[49].load(), 0);
+}
+
+TEST (SettingsModel, DefaultFreeLayout)
+{
+    MantaData data;
+    const int rowOffsets[] = { 0, 1, 7, 8, 14, 15 };
+    for (int row = 0; row < 6; ++row)
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ (data.arbLayout.arbNote[row * 8 + column].load(), 42 + rowOffsets[row] + 2 * column);
+    EXPECT_EQ (data.arbLayout.arbNote[48].load(), 0);
+    EXPECT_EQ (data.arbLayout.arbNote[47].load(), 71);
+}
+
+TEST (SettingsModel, DefaultPitchClassColoursShowOnThePads)
+{
+    MantaData data;
+    data.activateArbLayout();
+    data.arbLayout.refresh();
+    for (NoteLayout* layout : { static_cast<NoteLayout*> (&data.isoLayout), static_cast<NoteLayout*> (&data.arbLayout) })
+    {
+        const auto& editorNotes = layout->notes();
+        const auto& shown = layout->ledsShown;
+        int lit = 0;
+        for (int pad = 0; pad < 48; ++pad)
+        {
+            const auto name = NoteLayout::getNoteNameFromNumber (editorNotes[pad].load());
+            EXPECT_EQ (shown[pad].load(), defaultColourForName (name)) << "pad " << pad << " " << name;
+            lit += shown[pad].load() != 0;
+        }
+        EXPECT_GT (lit, 0);
+    }
+}
+
+TEST (SettingsModel, TransposeWrapsByTenOctaves)
+{
+    MantaData data;
+    data.isoLayout.isoNote[0].store (120);
+    data.isoLayout.isoNote[1].store (0);
+    data.transpose (12);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 12);
+    EXPECT_EQ (data.isoLayout.isoNote[1].load(), 12);
+    EXPECT_EQ (data.isoLayout.isoNote[2].load(), 46);
+
+    data.isoLayout.isoNote[1].store (0);
+    data.transpose (-1);
+    EXPECT_EQ (data.isoLayout.isoNote[1].load(), 119);
+    EXPECT_EQ (data.isoLayout.isoNote[48].load(), 11) << "spare entries move too: 0 +12 -1";
+    EXPECT_EQ (data.isoLayout.isoNote[49].load(), 11);
+}
+
+TEST (SettingsModel, TransposeRefreshesTheActiveLayoutAndRequestsAllLeds)
+{
+    MantaData data;
+    data.takeLedRequest();
+    data.transpose (3); // every pitch class moves up a minor third
+    EXPECT_EQ (data.ledRequest.load(), 50);
+    for (int pad = 0; pad < 48; ++pad)
+        EXPECT_EQ (data.isoLayout.ledsShown[pad].load(),
+                   defaultColourForName (NoteLayout::getNoteNameFromNumber (data.isoLayout.isoNote[pad].load())));
+}
+
+TEST (SettingsModel, TransposeMovesTheLastLayoutShownNotTheEditorOnScreen)
+{
+    MantaData data;
+    const auto isoBefore = notesOf (data.isoLayout.isoNote, 50);
+    data.activateArbLayout();
+    data.activateLineGraph(); // a curve editor does not change the layout
+    data.transpose (1);
+    EXPECT_EQ (notesOf (data.isoLayout.isoNote, 50), isoBefore);
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), 43);
+}
+
+TEST (SettingsModel, ShowingALayoutKeepsTheCurve)
+{
+    MantaData data;
+    data.activateMapperGraph();
+    data.activateIsoLayout();
+    EXPECT_EQ (data.activeCurve.load(), data.mapperCurve.curveTable.data());
+    EXPECT_EQ (data.activeNoteMap.load(), data.isoLayout.isoNote.data());
+    EXPECT_EQ (data.activeLedMode.load(), &data.isoLayout.ledMantaModeIso);
+}
+
+struct ExtremeCase
+{
+    int upLeft, upRight, lowest, highest;
+};
+
+class IsomorphicExtremes : public ::testing::TestWithParam<ExtremeCase> {};
+
+TEST_P (IsomorphicExtremes, NotesOutsideMidiStayButTheirPadsAreSilent)
+{
+    const auto c = GetParam();
+    MantaData data;
+    auto& iso = data.isoLayout;
+    iso.upLeft = c.upLeft;
+    iso.upRight = c.upRight;
+    iso.fillIsoNoteMap();
+
+    const auto notes = notesOf (iso.isoNote);
+    EXPECT_EQ (*std::min_element (notes.begin(), notes.end()), c.lowest);
+    EXPECT_EQ (*std::max_element (notes.begin(), notes.end()), c.highest);
+
+    // Every mode lights every playable pad and none of the others, and no
+    // derivation reads outside its array (the sanitizer build checks that).
+    for (auto& v : iso.pitchClassLedArrayIso)
+        v.store (1);
+    for (auto& v : iso.midiNoteLedArrayIso)
+        v.store (2);
+    for (auto& v : iso.padLedArrayIso)
+        v.store (1);
+
+    for (int mode = 1; mode <= 3; ++mode)
+    {
+        iso.settingModeIso.store (static_cast<LedSettingMode> (mode));
+        iso.refresh();
+        for (int pad = 0; pad < 48; ++pad)
+        {
+            const int note = iso.isoNote[pad].load();
+            const int expected = (note < 0 || note > 127) ? 0 : (mode == 3 ? 2 : 1);
+            EXPECT_EQ (iso.ledsShown[pad].load(), expected) << "mode " << mode << " pad " << pad << " note " << note;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, IsomorphicExtremes,
+                          ::testing::Values (ExtremeCase { 0, 0, 30, 30 }, ExtremeCase { -12, 12, 30, 210 },
+                                             ExtremeCase { 12, -12, -150, 30 }));
+
+TEST (SettingsModel, BothZeroIntervalsPutEveryPadOnNote30)
+{
+    MantaData data;
+    data.isoLayout.upLeft = 0;
+    data.isoLayout.upRight = 0;
+    data.isoLayout.fillIsoNoteMap();
+    EXPECT_EQ (notesOf (data.isoLayout.isoNote), std::vector<int> (48, 30));
+}
+
+TEST (SettingsModel, NewIntervalDiscardsATransposition)
+{
+    MantaData data;
+    data.transpose (5);
+    data.isoLayout.upRight = 4;
+    data.isoLayout.fillIsoNoteMap();
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 30);
+    EXPECT_EQ (data.isoLayout.isoNote[8].load(), 34);
+}
+
+struct NameCase
+{
+    int note;
+    const char* name;
+    int octave;
+};
+
+class NoteNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P (NoteNames, NameAndOctave)
+{
+    const auto c = GetParam();
+    EXPECT_EQ (NoteLayout::getNoteNameFromNumber (c.note), juce::String (c.name));
+    EXPECT_EQ (NoteLayout::getOctaveFromNumber (c.note), c.octave);
+    EXPECT_EQ (ArbLayout::getNoteNameFromNumber (c.note), juce::String (c.name));
+    EXPECT_EQ (ArbLayout::getOctaveFromNumber (c.note), c.octave);
+}
+
+INSTANTIATE_TEST_SUITE_P (Notes, NoteNames,
+                          ::testing::Values (NameCase { 56, "G#", 4 }, NameCase { 57, "A", 5 }, NameCase { 60, "C", 5 },
+                                             NameCase { 127, "G", 10 }, NameCase { 0, "C", 0 }, NameCase { -4, "-", 0 },
+                                             NameCase { 30, "F#", 2 }, NameCase { 42, "F#", 3 }, NameCase { 71, "B", 6 },
+                                             NameCase { -3, "A", 0 }));
+
+TEST (SettingsModel, LedsShownByPitchClassPadAndMidiNote)
+{
+    MantaData data;
+    auto& arb = data.arbLayout;
+    data.activateArbLayout();
+
+    // Pads 0 and 9 play 42 and 45; pad 16 plays 49.
+    arb.pitchClassLedArrayArb[(42 + 3) % 12].store (1);
+    arb.padLedArrayArb[9].store (2);
+    arb.padLedArrayArb[48].store (1);
+    arb.midiNoteLedArrayArb[49].store (2);
+
+    arb.settingModeArb.store (static_cast<LedSettingMode> (1));
+    arb.refresh();
+    for (int pad = 0; pad < 48; ++pad)
+    {
+        const auto name = NoteLayout::getNoteNameFromNumber (arb.arbNote[pad].load());
+        EXPECT_EQ (arb.ledsShown[pad].load(), name == "F#" ? 1 : defaultColourForName (name)) << pad;
+    }
+    EXPECT_EQ (arb.ledsShown[0].load(), 1);
+
+    arb.settingModeArb.store (static_cast<LedSettingMode> (2));
+    arb.refresh();
+    EXPECT_EQ (arb.ledsShown[9].load(), 2);
+    EXPECT_EQ (arb.ledsShown[0].load(), 0);
+    EXPECT_EQ (arb.ledsShown[48].load(), 1) << "all 50 entries are copied";
+
+    arb.settingModeArb.store (static_cast<LedSettingMode> (3));
+    arb.refresh();
+    for (int pad = 0; pad < 48; ++pad)
+        EXPECT_EQ (arb.ledsShown[pad].load(), arb.arbNote[pad].load() == 49 ? 2 : 0) << pad;
+    EXPECT_EQ (arb.ledsShown[16].load(), 2);
+}
+
+TEST (SettingsModel, InvalidSettingModeIsReported)
+{
+    MantaData data;
+    data.isoLayout.settingModeIso.store (static_cast<LedSettingMode> (4));
+    try
+    {
+        data.isoLayout.refresh();
+        FAIL();
+    }
+    catch (const std::invalid_argument& e)
+    {
+        EXPECT_STREQ (e.what(), "invalid ledsetting Mode");
+    }
+    EXPECT_THROW (data.isoLayout.clearLEDs(), std::invalid_argument);
+}
+
+TEST (SettingsModel, ClearEmptiesOnlyTheCurrentModesArray)
+{
+    MantaData data;
+    auto& iso = data.isoLayout;
+    iso.padLedArrayIso[3].store (2);
+    iso.midiNoteLedArrayIso[60].store (1);
+    iso.settingModeIso.store (static_cast<LedSettingMode> (2));
+    iso.clearLEDs();
+    EXPECT_EQ (iso.padLedArrayIso[3].load(), 0);
+    EXPECT_EQ (iso.midiNoteLedArrayIso[60].load(), 1);
+    EXPECT_EQ (iso.pitchClassLedArrayIso[0].load(), 2);
+
+    iso.settingModeIso.store (static_cast<LedSettingMode> (1));
+    iso.clearLEDs();
+    for (auto& v : iso.pitchClassLedArrayIso)
+        EXPECT_EQ (v.load(), 0);
+    EXPECT_EQ (shownOf (iso.ledsShown), std::vector<int> (48, 0));
+}
+
+TEST (SettingsModel, SetByPitchClassAndMidiNoteOnlyFillTheShownPicture)
+{
+    MantaData data;
+    auto& iso = data.isoLayout;
+    iso.midiNoteLedArrayIso[30].store (2);
+    data.takeLedRequest();
+    iso.setByMidiNote();
+    EXPECT_EQ (iso.ledsShown[0].load(), 2);
+    EXPECT_EQ (iso.ledsShown[1].load(), 0);
+    iso.setByPitchClass();
+    EXPECT_EQ (iso.ledsShown[0].load(), 0);
+    EXPECT_EQ (data.ledRequest.load(), -1) << "neither requests LEDs";
+}
+
+TEST (SettingsModel, LedRequestsMergeInsteadOfBeingLost)
+{
+    MantaData data;
+    data.takeLedRequest();
+    EXPECT_EQ (data.takeLedRequest(), -1);
+
+    data.requestLeds (5);
+    data.requestLeds (5);
+    EXPECT_EQ (data.takeLedRequest(), 5);
+
+    data.requestLeds (5);
+    data.requestLeds (7);
+    EXPECT_EQ (data.takeLedRequest(), 50);
+
+    data.requestLeds (50);
+    data.requestLeds (3);
+    EXPECT_EQ (data.takeLedRequest(), 50);
+    EXPECT_EQ (data.ledRequest.load(), -1);
+}
+
+TEST (FreeLayout, TransposeOneValueStaysWithinMidi)
+{
+    struct Case { int note, amount, result; };
+    for (const auto c : { Case { 42, 1, 43 }, Case { 42, -1, 41 }, Case { 42, 12, 54 }, Case { 5, -12, 5 },
+                          Case { 127, 1, 127 }, Case { 120, 12, 120 }, Case { 0, -1, 0 }, Case { 115, 12, 127 } })
+        EXPECT_EQ (ArbLayout::transposeOneValue (c.note, c.amount), c.result) << c.note << " + " << c.amount;
+}
+
+TEST (StatusReporter, DeliversOnTheMessageThreadInOrder)
+{
+    MantaData data;
+    juce::StringArray shown;
+    data.status.onMessage = [&shown] (const juce::String& m) { shown.add (m); };
+
+    data.status.report ("first"); // on the message thread: at once
+    EXPECT_EQ (shown, juce::StringArray ("first"));
+
+    std::thread worker ([&data] {
+        data.status.report ("second");
+        data.status.report ("third");
+    });
+    worker.join();
+    EXPECT_EQ (shown.size(), 1) << "another thread's messages wait for the message thread";
+    EXPECT_EQ (data.status.lastMessage(), "third");
+
+    data.status.deliverPending();
+    EXPECT_EQ (shown, juce::StringArray ({ "first", "second", "third" }));
+}

@@ -1,0 +1,593 @@
+#include "EditorTestHelpers.h"
+#include "LineGraph.h"
+#include "MainComponent.h"
+#include "MapperGraph.h"
+#include "MidiRecorder.h"
+#include "VirtualManta.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vm = virtualmanta;
+
+namespace
+{
+void pump (int milliseconds = 20)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Clicks a button as a user would: the click goes through the message loop.
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    pump();
+}
+
+void choose (juce::ComboBox& box, int id)
+{
+    box.setSelectedId (id, juce::sendNotificationSync);
+}
+
+juce::String text (const juce::Label& shown)
+{
+    return shown.getText();
+}
+
+// Where a component lies in the panel.
+juce::Rectangle<int> inPanel (MainContentComponent& p, juce::Component& c)
+{
+    return p.getLocalArea (&c, c.getLocalBounds());
+}
+
+// The editor the panel shows, or nullptr.
+juce::Component* shownEditor (MainContentComponent& p)
+{
+    juce::Component* shown = nullptr;
+    for (const char* id : { "lineGraph", "mapperGraph", "isoEditor", "arbEditor" })
+        if (auto* editor = controls::findById (p, id))
+            shown = editor;
+    return shown;
+}
+
+bool isShown (MainContentComponent& p, const char* editorId)
+{
+    return controls::findById (p, editorId) != nullptr;
+}
+
+class PanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { vm::reset(); }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        panel.reset();
+    }
+
+    void makePanel()
+    {
+        panel = std::make_unique<MainContentComponent>();
+        recorder = std::make_unique<MidiRecorder> (panel->manta.midi);
+    }
+
+    MantaData& data() { return panel->manta.data; }
+    juce::String status() { return text (label (*panel, "statusLabel")); }
+
+    std::unique_ptr<MainContentComponent> panel;
+    std::unique_ptr<MidiRecorder> recorder;
+};
+
+struct LayoutCase
+{
+    int width, height;
+    const char* control;
+    juce::Rectangle<int> bounds;
+};
+
+void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " " << c.control; }
+
+juce::Rectangle<int> boundsOf (MainContentComponent& p, const std::string& name)
+{
+    const std::map<std::string, std::function<juce::Rectangle<int>()>> controls {
+        { "channelBox", [&] { return inPanel (p, box (p, "channelBox")); } },
+        { "fileBox", [&] { return inPanel (p, box (p, "fileBox")); } },
+        { "pollIntervalBox", [&] { return inPanel (p, box (p, "pollIntervalBox")); } },
+        { "fastVelButton", [&] { return inPanel (p, button (p, "fastVelButton")); } },
+        { "panicButton", [&] { return inPanel (p, button (p, "panicButton")); } },
+        { "connectButton", [&] { return inPanel (p, button (p, "connectButton")); } },
+        { "polyMonoBox", [&] { return inPanel (p, box (p, "polyMonoBox")); } },
+        { "expressionLabel", [&] { return inPanel (p, label (p, "expressionLabel")); } },
+        { "slider0Box", [&] { return inPanel (p, box (p, "slider0Box")); } },
+        { "slider1Box", [&] { return inPanel (p, box (p, "slider1Box")); } },
+        { "expressionModeBox", [&] { return inPanel (p, box (p, "expressionModeBox")); } },
+        { "expChannelBox", [&] { return inPanel (p, box (p, "expChannelBox")); } },
+        { "ccToUseBox", [&] { return inPanel (p, box (p, "ccToUseBox")); } },
+        { "hiResBox", [&] { return inPanel (p, box (p, "hiResBox")); } },
+        { "numMultiChannelsBox", [&] { return inPanel (p, box (p, "numMultiChannelsBox")); } },
+        { "thinBox", [&] { return inPanel (p, box (p, "thinBox")); } },
+        { "expOutBox", [&] { return inPanel (p, box (p, "expOutBox")); } },
+        { "layoutLabel", [&] { return inPanel (p, label (p, "layoutLabel")); } },
+        { "semitoneDownButton", [&] { return inPanel (p, button (p, "semitoneDownButton")); } },
+        { "semitoneUpButton", [&] { return inPanel (p, button (p, "semitoneUpButton")); } },
+        { "octaveDownButton", [&] { return inPanel (p, button (p, "octaveDownButton")); } },
+        { "octaveUpButton", [&] { return inPanel (p, button (p, "octaveUpButton")); } },
+        { "copyNotesButton", [&] { return inPanel (p, button (p, "copyNotesButton")); } },
+        { "copyLedsFreeToIsoBox", [&] { return inPanel (p, box (p, "copyLedsFreeToIsoBox")); } },
+        { "copyLedsIsoToFreeBox", [&] { return inPanel (p, box (p, "copyLedsIsoToFreeBox")); } },
+        { "expGraphButton", [&] { return inPanel (p, button (p, "expGraphButton")); } },
+        { "expGraph2Button", [&] { return inPanel (p, button (p, "expGraph2Button")); } },
+        { "isoLayoutButton", [&] { return inPanel (p, button (p, "isoLayoutButton")); } },
+        { "freeLayoutButton", [&] { return inPanel (p, button (p, "freeLayoutButton")); } },
+        { "statusLabel", [&] { return inPanel (p, label (p, "statusLabel")); } },
+        { "editorArea", [&] { return PanelGrid (p.getWidth(), p.getHeight()).editorArea(); } },
+        { "topBand", [&] { return inPanel (p, control<juce::Component> (p, "topBar")); } },
+        { "leftPanel", [&] { return inPanel (p, control<juce::Component> (p, "expressionSettings")); } },
+        { "rightPanel", [&] { return inPanel (p, control<juce::Component> (p, "layoutSettings")); } },
+        { "shownEditor", [&] { return inPanel (p, *shownEditor (p)); } },
+    };
+    return controls.at (name)();
+}
+} // namespace
+
+class PanelLayout : public PanelTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P (PanelLayout, FollowsTheWindowSize)
+{
+    const auto& c = GetParam();
+    makePanel();
+    panel->setSize (c.width, c.height);
+    EXPECT_EQ (boundsOf (*panel, c.control), c.bounds);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sizes, PanelLayout,
+    ::testing::Values (
+        LayoutCase { 600, 600, "channelBox", { 15, 15, 63, 22 } },
+        LayoutCase { 600, 600, "fileBox", { 86, 15, 63, 22 } },
+        LayoutCase { 600, 600, "pollIntervalBox", { 157, 15, 63, 22 } },
+        LayoutCase { 600, 600, "fastVelButton", { 229, 15, 135, 22 } },
+        LayoutCase { 600, 600, "panicButton", { 372, 15, 63, 22 } },
+        LayoutCase { 600, 600, "connectButton", { 443, 15, 135, 22 } },
+        LayoutCase { 600, 600, "polyMonoBox", { 15, 45, 135, 22 } },
+        LayoutCase { 600, 600, "expressionLabel", { 15, 82, 214, 22 } },
+        LayoutCase { 600, 600, "slider0Box", { 15, 112, 166, 22 } },
+        LayoutCase { 600, 600, "slider1Box", { 15, 142, 166, 22 } },
+        LayoutCase { 600, 600, "expressionModeBox", { 15, 172, 166, 22 } },
+        LayoutCase { 600, 600, "expChannelBox", { 188, 172, 95, 22 } },
+        LayoutCase { 600, 600, "ccToUseBox", { 15, 202, 166, 22 } },
+        LayoutCase { 600, 600, "hiResBox", { 188, 202, 95, 22 } },
+        LayoutCase { 600, 600, "numMultiChannelsBox", { 15, 232, 166, 22 } },
+        LayoutCase { 600, 600, "thinBox", { 15, 262, 166, 22 } },
+        LayoutCase { 600, 600, "expOutBox", { 188, 262, 95, 22 } },
+        LayoutCase { 600, 600, "layoutLabel", { 345, 82, 71, 22 } },
+        LayoutCase { 600, 600, "semitoneDownButton", { 345, 112, 63, 22 } },
+        LayoutCase { 600, 600, "semitoneUpButton", { 416, 112, 63, 22 } },
+        LayoutCase { 600, 600, "octaveDownButton", { 345, 142, 63, 22 } },
+        LayoutCase { 600, 600, "octaveUpButton", { 416, 142, 63, 22 } },
+        LayoutCase { 600, 600, "copyNotesButton", { 345, 172, 206, 22 } },
+        LayoutCase { 600, 600, "copyLedsFreeToIsoBox", { 345, 202, 206, 22 } },
+        LayoutCase { 600, 600, "copyLedsIsoToFreeBox", { 345, 232, 206, 22 } },
+        LayoutCase { 600, 600, "expGraphButton", { 7, 301, 127, 22 } },
+        LayoutCase { 600, 600, "expGraph2Button", { 134, 301, 127, 22 } },
+        LayoutCase { 600, 600, "isoLayoutButton", { 262, 301, 127, 22 } },
+        LayoutCase { 600, 600, "freeLayoutButton", { 390, 301, 127, 22 } },
+        LayoutCase { 600, 600, "statusLabel", { 15, 570, 570, 30 } },
+        LayoutCase { 600, 600, "editorArea", { 7, 324, 585, 240 } },
+        LayoutCase { 600, 600, "shownEditor", { 7, 324, 585, 240 } },
+        LayoutCase { 600, 600, "topBand", { 7, 7, 585, 67 } },
+        LayoutCase { 600, 600, "leftPanel", { 7, 75, 317, 217 } },
+        LayoutCase { 600, 600, "rightPanel", { 333, 75, 259, 217 } },
+        LayoutCase { 500, 500, "channelBox", { 12, 12, 53, 19 } },
+        LayoutCase { 500, 500, "connectButton", { 369, 12, 113, 19 } },
+        LayoutCase { 500, 500, "slider0Box", { 12, 93, 139, 19 } },
+        LayoutCase { 500, 500, "expGraphButton", { 6, 251, 107, 19 } },
+        LayoutCase { 500, 500, "freeLayoutButton", { 327, 251, 107, 19 } },
+        LayoutCase { 500, 500, "editorArea", { 6, 270, 488, 200 } },
+        LayoutCase { 500, 500, "statusLabel", { 12, 475, 476, 25 } },
+        LayoutCase { 1200, 1200, "channelBox", { 30, 30, 127, 45 } },
+        LayoutCase { 1200, 1200, "connectButton", { 887, 30, 270, 45 } },
+        LayoutCase { 1200, 1200, "slider0Box", { 30, 225, 332, 45 } },
+        LayoutCase { 1200, 1200, "isoLayoutButton", { 526, 603, 255, 45 } },
+        LayoutCase { 1200, 1200, "editorArea", { 15, 648, 1170, 480 } },
+        LayoutCase { 1200, 1200, "statusLabel", { 30, 1140, 1140, 60 } },
+        LayoutCase { 800, 600, "channelBox", { 20, 20, 85, 20 } },
+        LayoutCase { 800, 600, "editorArea", { 10, 324, 780, 240 } }),
+    [] (const ::testing::TestParamInfo<LayoutCase>& param) {
+        return std::to_string (param.param.width) + "x" + std::to_string (param.param.height) + "_" + param.param.control;
+    });
+
+TEST_F (PanelTest, StartsCompleteWithoutAManta)
+{
+    makePanel();
+    EXPECT_EQ (panel->getWidth(), 600);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "double click to add or remove points") << "the first editor's hint replaces the connection message";
+    EXPECT_TRUE (button (*panel, "expGraphButton").getToggleState());
+    EXPECT_TRUE (isShown (*panel, "lineGraph"));
+    EXPECT_FALSE (panel->manta.isThreadRunning());
+
+    EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
+    EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
+    EXPECT_EQ (box (*panel, "pollIntervalBox").getItemText (0), "1ms");
+    EXPECT_EQ (box (*panel, "thinBox").getText(), "1");
+    EXPECT_EQ (box (*panel, "slider0Box").getText(), "Sli1 CC2 Breath");
+    EXPECT_EQ (box (*panel, "slider1Box").getText(), "Sli2 CC5 Porta");
+    EXPECT_EQ (box (*panel, "numMultiChannelsBox").getItemId (0), 2);
+    EXPECT_EQ (box (*panel, "numMultiChannelsBox").getText(), "8 channel multi");
+    EXPECT_EQ (box (*panel, "ccToUseBox").getText(), "Pad Chan Press");
+    EXPECT_EQ (box (*panel, "expOutBox").getText(), "Normal");
+    EXPECT_FALSE (panel->manta.data.exprOut.load());
+    EXPECT_FALSE (panel->manta.midi.expOut.load());
+    EXPECT_EQ (box (*panel, "fileBox").getText(), "file");
+    EXPECT_EQ (box (*panel, "expOutBox").getTooltip(),
+               "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply to PolyAfter");
+    EXPECT_EQ (text (label (*panel, "expressionLabel")), "Expression Settings");
+    EXPECT_EQ (text (label (*panel, "layoutLabel")), "Layout and LED Settings");
+
+    EXPECT_FALSE (box (*panel, "numMultiChannelsBox").isEnabled());
+    EXPECT_FALSE (box (*panel, "ccToUseBox").isEnabled());
+    EXPECT_FALSE (box (*panel, "hiResBox").isEnabled());
+    EXPECT_FALSE (box (*panel, "expOutBox").isEnabled());
+    EXPECT_TRUE (box (*panel, "expChannelBox").isEnabled());
+}
+
+TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
+{
+    const int device = vm::plug (L"1234");
+    makePanel();
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 1234");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (panel->manta.GetSerialNumber(), 1234);
+    EXPECT_TRUE (panel->manta.isThreadRunning());
+    EXPECT_EQ (status(), "double click to add or remove points");
+    for (int i = 0; i < 100 && vm::writtenReports (device).empty(); ++i)
+        pump (10);
+    EXPECT_FALSE (vm::writtenReports (device).empty()) << "the pads' LEDs were sent";
+}
+
+TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
+{
+    const int device = vm::plug (L"77");
+    makePanel();
+    click (button (*panel, "connectButton"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Disconnected");
+    EXPECT_TRUE (panel->manta.waitForThreadToExit (2000));
+    EXPECT_EQ (vm::openHandles (device), 0);
+
+    click (button (*panel, "connectButton"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 77");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Connected successfully to serial 77");
+    EXPECT_TRUE (panel->manta.isThreadRunning());
+}
+
+TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
+{
+    makePanel();
+    click (button (*panel, "connectButton"));
+    EXPECT_EQ (status(), "Could not find an attached Manta.");
+    EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+}
+
+TEST_F (PanelTest, LostDeviceIsReported)
+{
+    const int device = vm::plug (L"5");
+    makePanel();
+    vm::unplug (device);
+    for (int i = 0; i < 100 && status() != "The Manta was unexpectedly disconnected"; ++i)
+        pump (10);
+    EXPECT_EQ (status(), "The Manta was unexpectedly disconnected");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+
+    vm::plug (L"5");
+    click (button (*panel, "connectButton"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 5");
+}
+
+struct BoxCase
+{
+    const char* name;
+    std::function<juce::ComboBox& (MainContentComponent&)> box;
+    int id;
+    std::function<bool (MainContentComponent&)> applied;
+    bool panics;
+    int expressionMode = 1; // the mode chosen first: some boxes serve some modes only
+};
+
+void PrintTo (const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelBoxes : public PanelTest, public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P (PanelBoxes, ChangeTheModel)
+{
+    const auto& c = GetParam();
+    makePanel();
+    choose (box (*panel, "expressionModeBox"), c.expressionMode);
+    panel->manta.PadEvent (0, 4, 4, 99); // panic() forgets it
+    ASSERT_EQ (panel->manta.player.pressureOf (4), 99);
+    choose (c.box (*panel), c.id);
+    EXPECT_TRUE (c.applied (*panel));
+    EXPECT_EQ (panel->manta.player.pressureOf (4) == 0, c.panics);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Handlers, PanelBoxes,
+    ::testing::Values (
+        BoxCase { "Channel", [] (auto& p) -> juce::ComboBox& { return box (p, "channelBox"); }, 12,
+                  [] (auto& p) { return p.manta.data.channel.load() == 12; }, false },
+        BoxCase { "ExpressionChannel", [] (auto& p) -> juce::ComboBox& { return box (p, "expChannelBox"); }, 3,
+                  [] (auto& p) { return p.manta.data.expChan.load() == 3; }, false },
+        BoxCase { "PolyMono", [] (auto& p) -> juce::ComboBox& { return box (p, "polyMonoBox"); }, 3,
+                  [] (auto& p) { return p.manta.data.polyMono.load() == PolyMono::monoRetrig; }, true },
+        BoxCase { "Thin", [] (auto& p) -> juce::ComboBox& { return box (p, "thinBox"); }, 2,
+                  [] (auto& p) { return p.manta.data.thin.load() == 0.2f; }, true },
+        BoxCase { "PollInterval", [] (auto& p) -> juce::ComboBox& { return box (p, "pollIntervalBox"); }, 6,
+                  [] (auto& p) { return p.manta.data.pollInterval.load() == 6; }, false },
+        BoxCase { "TopSlider", [] (auto& p) -> juce::ComboBox& { return box (p, "slider0Box"); }, 6,
+                  [] (auto& p) { return p.manta.data.slider0CC.load() == 10; }, false },
+        BoxCase { "LowerSlider", [] (auto& p) -> juce::ComboBox& { return box (p, "slider1Box"); }, 5,
+                  [] (auto& p) { return p.manta.data.slider1CC.load() == 7; }, false },
+        BoxCase { "PadController", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 7,
+                  [] (auto& p) { return p.manta.data.ccToUse.load() == 11 && box (p, "hiResBox").isEnabled(); }, false, 2 },
+        BoxCase { "ChannelPressure", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 8,
+                  [] (auto& p) { return p.manta.data.ccToUse.load() == -1 && ! box (p, "hiResBox").isEnabled(); }, false, 2 },
+        BoxCase { "HiRes", [] (auto& p) -> juce::ComboBox& { return box (p, "hiResBox"); }, 2,
+                  [] (auto& p) { return p.manta.data.hirescc.load(); }, true },
+        BoxCase { "ExpOut", [] (auto& p) -> juce::ComboBox& { return box (p, "expOutBox"); }, 2,
+                  [] (auto& p) { return p.manta.data.exprOut.load() && p.manta.midi.expOut.load(); }, true },
+        BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
+                  [] (auto& p) { return p.manta.data.expressionMode.load() == ExpressionMode::off; }, false },
+        BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
+                  [] (auto& p) { return p.manta.data.numMultiChannels.load() == 13; }, false }),
+    [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
+
+TEST_F (PanelTest, ExpressionModeEnablesItsControls)
+{
+    makePanel();
+    // 14-bit applies to controllers only, so it follows the controller box as
+    // well as the mode: the same rule when a mode is chosen and after a load.
+    struct Row { int mode, controllerId; bool multi, cc, expOut, hiRes, expChannel; };
+    for (const auto r : { Row { 2, 8, false, true, true, false, true }, Row { 2, 1, false, true, true, true, true },
+                          Row { 3, 1, true, true, false, true, false }, Row { 3, 8, true, true, false, false, false },
+                          Row { 4, 1, false, false, false, false, false }, Row { 1, 8, false, false, false, false, false } })
+    {
+        choose (box (*panel, "ccToUseBox"), r.controllerId);
+        choose (box (*panel, "expressionModeBox"), r.mode);
+        const auto row = "mode " + std::to_string (r.mode) + ", controller item " + std::to_string (r.controllerId);
+        EXPECT_EQ (box (*panel, "numMultiChannelsBox").isEnabled(), r.multi) << row;
+        EXPECT_EQ (box (*panel, "ccToUseBox").isEnabled(), r.cc) << row;
+        EXPECT_EQ (box (*panel, "expOutBox").isEnabled(), r.expOut) << row;
+        EXPECT_EQ (box (*panel, "hiResBox").isEnabled(), r.hiRes) << row;
+        EXPECT_EQ (box (*panel, "expChannelBox").isEnabled(), r.expChannel) << row;
+
+        panel->loadGuiFromModel();
+        EXPECT_EQ (box (*panel, "hiResBox").isEnabled(), r.hiRes) << row << ", shown again from the model";
+        EXPECT_EQ (box (*panel, "numMultiChannelsBox").isEnabled(), r.multi) << row << ", shown again from the model";
+    }
+}
+
+TEST_F (PanelTest, TransposeButtonsMoveTheActiveLayout)
+{
+    makePanel();
+    struct Step { const char* button; int pad0; };
+    for (const auto s : { Step { "octaveUpButton", 42 }, Step { "semitoneDownButton", 41 },
+                          Step { "semitoneUpButton", 42 }, Step { "octaveDownButton", 30 } })
+    {
+        click (button (*panel, s.button));
+        EXPECT_EQ (data().isoLayout.isoNote[0].load(), s.pad0);
+    }
+}
+
+TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
+{
+    makePanel();
+    data().expressionMode.store (ExpressionMode::off);
+    panel->manta.PadEvent (0, 0, 0, 150);
+    recorder->clear();
+    data().exprOut.store (true);
+    panel->manta.midi.expOut.store (true);
+    click (button (*panel, "panicButton"));
+    const auto sent = recorder->messages();
+    ASSERT_EQ (sent.size(), 17u);
+    int allNotesOff = 0;
+    for (const auto& s : sent)
+    {
+        EXPECT_EQ (s.port, MidiIO::Port::main);
+        allNotesOff += s.message.isAllNotesOff() ? 1 : 0;
+    }
+    EXPECT_EQ (allNotesOff, 16);
+    EXPECT_EQ (MidiRecorder::describe (sent.back()), "main ch1 off 30 v0");
+}
+
+TEST_F (PanelTest, VelocityModeButton)
+{
+    makePanel();
+    click (button (*panel, "fastVelButton"));
+    EXPECT_FALSE (data().fastVel.load());
+    EXPECT_EQ (button (*panel, "fastVelButton").getButtonText(), "Manta Vel Mode");
+    EXPECT_TRUE (button (*panel, "fastVelButton").getToggleState());
+    click (button (*panel, "fastVelButton"));
+    EXPECT_TRUE (data().fastVel.load());
+    EXPECT_EQ (button (*panel, "fastVelButton").getButtonText(), "Fast Vel Mode");
+}
+
+TEST_F (PanelTest, EditorSelectorsShowTheirEditorsAndSetWhatIsActive)
+{
+    makePanel();
+    click (button (*panel, "expGraph2Button"));
+    EXPECT_EQ (data().editMode.load(), EditMode::mapperGraph);
+    EXPECT_TRUE (isShown (*panel, "mapperGraph"));
+    EXPECT_FALSE (isShown (*panel, "lineGraph"));
+    EXPECT_EQ (data().activeCurve.load(), data().mapperCurve.curveTable.data());
+    EXPECT_EQ (status(), "drag to draw");
+    EXPECT_FALSE (button (*panel, "expGraphButton").getToggleState());
+
+    click (button (*panel, "freeLayoutButton"));
+    EXPECT_TRUE (isShown (*panel, "arbEditor"));
+    EXPECT_TRUE (data().arbActive.load());
+    EXPECT_EQ (data().activeNoteMap.load(), data().arbLayout.arbNote.data());
+    EXPECT_EQ (data().activeLedMode.load(), &data().arbLayout.ledMantaModeArb);
+    EXPECT_EQ (data().activeCurve.load(), data().mapperCurve.curveTable.data()) << "a layout editor leaves the curve alone";
+    EXPECT_EQ (inPanel (*panel, control<juce::Component> (*panel, "arbEditor")), PanelGrid (600, 600).editorArea());
+    EXPECT_EQ (status(), "left click for leds, right click for semis, middle or shift click for 8ves");
+
+    click (button (*panel, "isoLayoutButton"));
+    EXPECT_FALSE (data().arbActive.load());
+    EXPECT_EQ (status(), "click to set LEDs. Use upleft & upright to specify isomorphic layout");
+
+    click (button (*panel, "expGraphButton"));
+    EXPECT_EQ (data().activeCurve.load(), data().lineGraphCurve.graphMap.data());
+    EXPECT_EQ (data().activeNoteMap.load(), data().isoLayout.isoNote.data());
+    int shown = 0;
+    for (const char* editor : { "lineGraph", "mapperGraph", "isoEditor", "arbEditor" })
+        shown += isShown (*panel, editor) ? 1 : 0;
+    EXPECT_EQ (shown, 1);
+}
+
+TEST_F (PanelTest, CopyLedsByPadTouchesOnlyThePadColours)
+{
+    makePanel();
+    data().isoLayout.padLedArrayIso[7].store (2);
+    data().isoLayout.pitchClassLedArrayIso[0].store (0);
+    data().arbLayout.arbNote[3].store (99);
+    choose (box (*panel, "copyLedsIsoToFreeBox"), 3);
+    EXPECT_EQ (data().arbLayout.padLedArrayArb[7].load(), 2);
+    EXPECT_EQ (data().arbLayout.pitchClassLedArrayArb[0].load(), 2) << "the pitch-class colours stay";
+    EXPECT_EQ (data().arbLayout.arbNote[3].load(), 99);
+    EXPECT_EQ (box (*panel, "copyLedsIsoToFreeBox").getSelectedId(), 1) << "the box returns to its caption";
+
+    data().arbLayout.midiNoteLedArrayArb[60].store (1);
+    data().arbLayout.pitchClassLedArrayArb[5].store (1);
+    choose (box (*panel, "copyLedsFreeToIsoBox"), 5);
+    EXPECT_EQ (data().isoLayout.midiNoteLedArrayIso[60].load(), 1);
+    EXPECT_EQ (data().isoLayout.pitchClassLedArrayIso[5].load(), 1);
+    EXPECT_EQ (box (*panel, "copyLedsFreeToIsoBox").getSelectedId(), 1);
+}
+
+TEST_F (PanelTest, CopyNotesIsoToFree)
+{
+    makePanel();
+    data().transpose (2);
+    click (button (*panel, "copyNotesButton"));
+    for (int pad = 0; pad < 50; ++pad)
+        EXPECT_EQ (data().arbLayout.arbNote[pad].load(), data().isoLayout.isoNote[pad].load());
+}
+
+TEST_F (PanelTest, ErrorsInHandlersEndInTheStatusLine)
+{
+    makePanel();
+    box (*panel, "polyMonoBox").setSelectedId (0, juce::sendNotificationSync); // nothing selected
+    EXPECT_EQ (status(), "Error: polyMono setting error");
+    EXPECT_EQ (data().polyMono.load(), PolyMono::polyphonic);
+}
+
+TEST_F (PanelTest, EngineErrorsEndInTheStatusLine)
+{
+    makePanel();
+    data().status.report ("Engine error: something");
+    EXPECT_EQ (status(), "Engine error: something");
+}
+
+struct LoadCase
+{
+    const char* name;
+    std::function<void (MantaSettings&)> settings;
+    std::function<void (MainContentComponent&)> check;
+};
+
+void PrintTo (const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelAfterLoad : public PanelTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P (PanelAfterLoad, ShowsTheLoadedSettings)
+{
+    const auto& c = GetParam();
+    makePanel();
+    MantaSettings settings;
+    c.settings (settings);
+    const auto file = juce::File::createTempFile (".manta");
+    ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
+    ASSERT_EQ (data().loadFromFile (file).outcome, FileResult::succeeded);
+    file.deleteFile();
+    panel->loadGuiFromModel();
+    c.check (*panel);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, PanelAfterLoad,
+    ::testing::Values (
+        LoadCase { "Thin02", [] (auto& s) { s.thin = 0.2f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "0.2"); } },
+        LoadCase { "Thin4", [] (auto& s) { s.thin = 4.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "4"); } },
+        LoadCase { "Thin8", [] (auto& s) { s.thin = 8.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "8"); } },
+        LoadCase { "FreeLayout", [] (auto& s) { s.editMode = EditMode::freeLayout; }, [] (auto& p) {
+                      EXPECT_TRUE (button (p, "freeLayoutButton").getToggleState());
+                      EXPECT_FALSE (button (p, "expGraphButton").getToggleState());
+                      EXPECT_TRUE (isShown (p, "arbEditor"));
+                      EXPECT_TRUE (p.manta.data.arbActive.load());
+                  } },
+        LoadCase { "MultiChannel", [] (auto& s) { s.expressionMode = ExpressionMode::multiChannelCc; s.numMultiChannels = 5; s.ccToUse = 4; }, [] (auto& p) {
+                      EXPECT_EQ (box (p, "expressionModeBox").getText(), "Multi channel CC");
+                      EXPECT_TRUE (box (p, "numMultiChannelsBox").isEnabled());
+                      EXPECT_EQ (box (p, "numMultiChannelsBox").getText(), "5 channel multi");
+                      EXPECT_TRUE (box (p, "ccToUseBox").isEnabled());
+                      EXPECT_EQ (box (p, "ccToUseBox").getText(), "Pad CC4 Foot");
+                      EXPECT_TRUE (box (p, "hiResBox").isEnabled());
+                  } },
+        LoadCase { "MantaVelocity", [] (auto& s) { s.fastVel = false; }, [] (auto& p) {
+                      EXPECT_EQ (button (p, "fastVelButton").getButtonText(), "Manta Vel Mode");
+                      EXPECT_FALSE (p.manta.data.fastVel.load());
+                  } },
+        LoadCase { "Routing", [] (auto& s) { s.exprOut = true; s.expressionMode = ExpressionMode::ccOneChannel; s.hirescc = true; s.ccToUse = 7; }, [] (auto& p) {
+                      EXPECT_EQ (box (p, "expOutBox").getText(), "Exp Out");
+                      EXPECT_TRUE (p.manta.midi.expOut.load());
+                      EXPECT_EQ (box (p, "hiResBox").getText(), "14bit CC");
+                      EXPECT_TRUE (box (p, "expOutBox").isEnabled());
+                  } },
+        LoadCase { "Sliders", [] (auto& s) { s.slider0CC = 11; s.slider1CC = 1; s.channel = 16; s.pollInterval = 3; }, [] (auto& p) {
+                      EXPECT_EQ (box (p, "slider0Box").getText(), "Sli1 CC11 Exp");
+                      EXPECT_EQ (box (p, "slider1Box").getText(), "Sli2 CC1 Mod");
+                      EXPECT_EQ (box (p, "channelBox").getText(), "ch 16");
+                      EXPECT_EQ (box (p, "pollIntervalBox").getText(), "3ms");
+                  } },
+        LoadCase { "Intervals", [] (auto& s) { s.upLeft = -3; s.upRight = 4; s.editMode = EditMode::isoLayout; }, [] (auto& p) {
+                      EXPECT_EQ (box (p, "upLeftBox").getText(), "-3");
+                      EXPECT_EQ (box (p, "upRightBox").getText(), "4");
+                      EXPECT_TRUE (button (p, "isoLayoutButton").getToggleState());
+                  } }),
+    [] (const ::testing::TestParamInfo<LoadCase>& param) { return std::string (param.param.name); });
+
+TEST_F (PanelTest, RefreshStopsAtABadValueAndSaysWhy)
+{
+    makePanel();
+    data().thin.store (0.3f); // only code can do this; files are checked
+    try
+    {
+        panel->loadGuiFromModel();
+        FAIL();
+    }
+    catch (const std::invalid_argument& e)
+    {
+        EXPECT_STREQ (e.what(), "thin mode error");
+    }
+}
+
+TEST_F (PanelTest, DestructionStopsTheEngineAndDarkensTheLeds)
+{
+    const int device = vm::plug (L"9");
+    makePanel();
+    pump (50);
+    recorder.reset();
+    panel.reset();
+    const auto written = vm::writtenReports (device);
+    ASSERT_FALSE (written.empty());
+    for (size_t b : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 11u, 12u, 13u, 14u, 15u, 16u })
+        EXPECT_EQ (written.back()[b], 0) << "report byte " << b;
+    EXPECT_EQ (vm::openHandles (device), 0);
+}
