@@ -69,10 +69,15 @@ float naturalLog (double value)
 Manta::Manta()
 {
     std::copy (std::begin (AverageMaxSensorValues), std::end (AverageMaxSensorValues), maxSensorValues);
+    ResetSensorState();
+    std::fill (std::begin (ledFrame), std::end (ledFrame), static_cast<unsigned char> (0));
+}
+
+void Manta::ResetSensorState()
+{
     std::fill (std::begin (previousValues), std::end (previousValues), uint8_t { 0 });
     std::fill (std::begin (previousSliderBytes), std::end (previousSliderBytes), uint8_t { 0xFF });
     std::fill (std::begin (velocityPending), std::end (velocityPending), false);
-    std::fill (std::begin (ledFrame), std::end (ledFrame), static_cast<unsigned char> (0));
 }
 
 int Manta::decodeSensorByte (signed char raw, int maxSensorValue)

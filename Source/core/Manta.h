@@ -76,6 +76,10 @@ public:
 
     void FrameReceived (signed char* report) override;
 
+    // Forgets what earlier reports said: every sensor counts as untouched and
+    // both sliders as released, as for a device just connected.
+    void ResetSensorState();
+
     static int CalculateVelocity (int previous, int current);
     int ScaleSensorValue (int value, int index);
     static unsigned char byteReverse (unsigned char value);

@@ -25,4 +25,8 @@ public:
 
     std::list<MantaClient*> clients;
     int referenceCount = 0;
+
+private:
+    template <typename Event>
+    void deliver (Event&& event);
 };

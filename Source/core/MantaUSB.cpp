@@ -106,6 +106,11 @@ void MantaUSB::Disconnect()
     std::lock_guard<std::recursive_mutex> lock (listMutex);
     if (auto* handle = deviceHandle.exchange (nullptr))
         hid_close (handle);
+
+    // Frames queued for this device describe its old state; after a
+    // reconnect the program sends every LED again, and stale frames would
+    // only overwrite that picture.
+    txQueue.remove_if ([this] (const auto& entry) { return entry->owner == this; });
 }
 
 void MantaUSB::WriteFrame (unsigned char* frame, bool forceNewEntry)
@@ -209,7 +214,7 @@ void MantaUSB::readPendingReports (MantaUSB& link)
 
 void MantaUSB::writeFirstReadyEntry()
 {
-    // Entries of a disconnected link wait, neither written nor lost, until it connects again.
+    // A disconnected link has no entries (Disconnect drops them); skip any queued meanwhile.
     auto ready = std::find_if (txQueue.begin(), txQueue.end(),
                                [] (const auto& entry) { return entry->owner->IsConnected(); });
     if (ready == txQueue.end())

@@ -5,8 +5,8 @@
 #include <cmath>
 
 ExpressionSender::ExpressionSender (MantaData& dataToRead, MidiIO& midiToUse, NoteAllocator& notesToFollow,
-                                    const std::array<int, numPads>& padPressures)
-    : data (dataToRead), midi (midiToUse), notes (notesToFollow), padPressure (padPressures)
+                                    const NoteRouting& routingInForce, const std::array<int, numPads>& padPressures)
+    : data (dataToRead), midi (midiToUse), notes (notesToFollow), routing (routingInForce), padPressure (padPressures)
 {
     notes.setListener (this);
 }
@@ -19,79 +19,132 @@ float ExpressionSender::curveValue (int padValue) const
     return value > 0.0f ? juce::jmin (value, 1.0f) : 0.0f;
 }
 
-void ExpressionSender::noteStolen (int pad)
+int ExpressionSender::expressionValue (int padValue) const
 {
-    lastSent[static_cast<size_t> (pad)] = 0;
+    return static_cast<int> (curveValue (padValue) * 127.0f);
+}
+
+bool ExpressionSender::thinned (float value, int last) const
+{
+    return std::abs (value - static_cast<float> (last)) < data.thin.load();
 }
 
 void ExpressionSender::forgetAll()
 {
     lastSent.fill (0);
-    maxPadPressure = 0;
+    lastSharedValue = 0;
 }
 
-void ExpressionSender::expressionStep (int id, int value, int note)
+void ExpressionSender::expressionStep (int pad)
 {
-    const auto pad = static_cast<size_t> (id);
-    const float x = curveValue (value) * 127.0f;
-    if (std::abs (x - static_cast<float> (lastSent[pad])) < data.thin.load())
-        return;
+    const auto p = static_cast<size_t> (pad);
+    const float x = curveValue (padPressure[p]) * 127.0f;
+    const int channel = notes.soundingChannelOf (pad);
 
-    switch (checkedMode (data.expressionMode.load()))
+    switch (routing.expressionMode)
     {
         case ExpressionMode::polyAftertouch:
+            if (! thinned (x, lastSent[p]))
+            {
+                lastSent[p] = static_cast<int> (x);
+                midi.sendPolyAfter (channel, notes.soundingNoteOf (pad), lastSent[p]);
+            }
+            break;
+        case ExpressionMode::ccOneChannel:
         {
-            const bool sounding = notes.isSounding (id);
-            const int v = static_cast<int> (x);
-            midi.sendPolyAfter (sounding ? notes.soundingChannelOf (id) : data.channel.load(),
-                                sounding ? notes.soundingNoteOf (id) : note, v);
-            lastSent[pad] = v;
+            const float shared = curveValue (sharedPressure()) * 127.0f;
+            if (! thinned (shared, lastSharedValue))
+                sendShared (shared);
             break;
         }
-        case ExpressionMode::ccOneChannel:
-            if (data.polyMono.load() != PolyMono::polyphonic)
+        case ExpressionMode::multiChannelCc:
+            if (! thinned (x, lastSent[p]))
             {
-                if (notes.currentPad != NoteAllocator::noPad)
-                    sendCC (notes.currentPad, data.channel.load());
-            }
-            else
-            {
-                maxPadPressure = maxPadPressure <= value ? value : getMaxPadPressure();
-                sendCC (0, data.channel.load());
+                lastSent[p] = static_cast<int> (x);
+                sendController (channel, x);
             }
             break;
-        case ExpressionMode::multiChannelCc:
-            if (const int channel = notes.channelOfPad (id); channel != 0)
-                sendCC (id, channel);
+        case ExpressionMode::mpe:
+            if (! thinned (x, lastSent[p]))
+            {
+                lastSent[p] = static_cast<int> (x);
+                midi.sendChannelPressure (MidiIO::Port::main, channel, lastSent[p]);
+            }
             break;
         case ExpressionMode::off:
             break;
     }
 }
 
-void ExpressionSender::sendCC (int pad, int channel)
+void ExpressionSender::noteStarting (int pad, int channel)
 {
-    const bool oneChannelPoly = data.polyMono.load() == PolyMono::polyphonic
-                                && data.expressionMode.load() == ExpressionMode::ccOneChannel;
-    const int source = oneChannelPoly ? maxPadPressure : padPressure[static_cast<size_t> (pad)];
-    const float y = curveValue (source) * 127.0f;
-    const int v = static_cast<int> (y);
+    const auto p = static_cast<size_t> (pad);
+    lastSent[p] = 0;
 
-    const int controller = data.ccToUse.load();
-    if (controller == -1)
-        midi.sendChannelPressure (channel, v);
-    else if (! data.hirescc.load())
-        midi.sendContController (channel, controller, v);
-    else
-        midi.sendContControllerHiRes (channel, controller, v, static_cast<int> ((y - static_cast<float> (v)) * 127.0f));
-
-    lastSent[static_cast<size_t> (pad)] = v;
+    // An MPE synthesiser starts the note from the pressure its channel has.
+    if (routing.expressionMode == ExpressionMode::mpe)
+    {
+        lastSent[p] = expressionValue (padPressure[p]);
+        midi.sendChannelPressure (MidiIO::Port::main, channel, lastSent[p]);
+    }
 }
 
-int ExpressionSender::getMaxPadPressure() const
+void ExpressionSender::noteEnding (int pad)
 {
-    float largest = 0.0f;
-    for (int pressure : padPressure)
-        largest = std::max (largest, static_cast<float> (pressure));
-    return static_cast<int> (largest);
+    const auto p = static_cast<size_t> (pad);
+    const int channel = notes.soundingChannelOf (pad);
+    const bool held = lastSent[p] != 0;
+    lastSent[p] = 0;
+
+    switch (routing.expressionMode)
+    {
+        case ExpressionMode::polyAftertouch:
+            if (held)
+                midi.sendPolyAfter (channel, notes.soundingNoteOf (pad), 0);
+            break;
+        case ExpressionMode::ccOneChannel:
+        {
+            const float remaining = curveValue (sharedPressure (pad)) * 127.0f;
+            if (static_cast<int> (remaining) != lastSharedValue)
+                sendShared (remaining);
+            break;
+        }
+        case ExpressionMode::multiChannelCc:
+            if (held)
+                sendController (channel, 0.0f);
+            break;
+        case ExpressionMode::mpe:
+            if (held)
+                midi.sendChannelPressure (MidiIO::Port::main, channel, 0);
+            break;
+        case ExpressionMode::off:
+            break;
+    }
+}
+
+int ExpressionSender::sharedPressure (int leaving) const
+{
+    int largest = 0;
+    for (int pad = 0; pad < numPads; ++pad)
+        if (pad != leaving && notes.isSounding (pad))
+            largest = std::max (largest, padPressure[static_cast<size_t> (pad)]);
+    return largest;
+}
+
+void ExpressionSender::sendShared (float value)
+{
+    lastSharedValue = static_cast<int> (value);
+    sendController (routing.expressionChannel, value);
+}
+
+void ExpressionSender::sendController (int channel, float value)
+{
+    const int v = static_cast<int> (value);
+    if (routing.controller == -1)
+        midi.sendChannelPressure (routing.controllerPort, channel, v);
+    else if (! routing.highResolution)
+        midi.sendContController (routing.controllerPort, channel, routing.controller, v);
+    else
+        midi.sendContControllerHiRes (routing.controllerPort, channel, routing.controller, v,
+                                      static_cast<int> ((value - static_cast<float> (v)) * 127.0f));
 }

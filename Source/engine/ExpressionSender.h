@@ -4,10 +4,15 @@
 
 #include <array>
 
-// Turns the pressure of held pads into MIDI expression, as the expression
-// mode has it: polyphonic aftertouch, one controller (or channel pressure)
-// on the base channel, one per note on the note's own channel, or nothing.
-// Values pass through the active curve and are thinned.
+// Turns the pressure of pads whose notes sound into MIDI expression, as the
+// routing has it: polyphonic aftertouch, one controller (or channel
+// pressure) on the expression channel for all notes, one per note on the
+// note's own channel, MPE channel pressure, or nothing. Values pass through
+// the active curve and are thinned.
+//
+// A note's expression starts with the note and ends with it: nothing is sent
+// for a pad before its note starts, and when the note ends its last value
+// is 0 (for the shared controller, the value of the notes still sounding).
 //
 // A plain class of the engine thread; PadPlayer guards it.
 class ExpressionSender final : public NoteAllocator::Listener
@@ -16,26 +21,36 @@ public:
     static constexpr int numPads = NoteAllocator::numPads;
 
     ExpressionSender (MantaData& dataToRead, MidiIO& midiToUse, NoteAllocator& notesToFollow,
-                      const std::array<int, numPads>& padPressures);
+                      const NoteRouting& routingInForce, const std::array<int, numPads>& padPressures);
 
-    // The expression of a pad's new report; the pad's stored pressure is still the previous report's.
-    void expressionStep (int id, int value, int note);
-
-    void sendCC (int pad, int channel);
-    int getMaxPadPressure() const;
+    // The expression of a sounding pad's report; its pressure is already stored.
+    void expressionStep (int pad);
 
     // The curve's value for a pad value, 0..1.
     float curveValue (int padValue) const;
+    // The curve's value as a 7-bit value.
+    int expressionValue (int padValue) const;
 
-    void noteStolen (int pad) override;
+    void noteStarting (int pad, int channel) override;
+    void noteEnding (int pad) override;
+
     void forgetAll();
 
-    int maxPadPressure = 0;
+    // The last value sent for each pad's note, and for the shared controller
+    // of "CC one channel".
     std::array<int, numPads> lastSent {};
+    int lastSharedValue = 0;
 
 private:
+    bool thinned (float value, int last) const;
+    void sendController (int channel, float value);
+    // The largest pressure of the pads whose notes sound, leaving one out.
+    int sharedPressure (int leaving = NoteAllocator::noPad) const;
+    void sendShared (float value);
+
     MantaData& data;
     MidiIO& midi;
     NoteAllocator& notes;
+    const NoteRouting& routing;
     const std::array<int, numPads>& padPressure;
 };

@@ -68,19 +68,49 @@ void MidiIO::sendPolyAfter (int channel, int note, int value)
 
 void MidiIO::sendContController (int channel, int controller, int value)
 {
-    send (controllerPort(), juce::MidiMessage::controllerEvent (channel, controller, value));
+    sendContController (controllerPort(), channel, controller, value);
 }
 
 void MidiIO::sendContControllerHiRes (int channel, int controller, int msb, int lsb)
 {
-    sendPair (controllerPort(),
-              juce::MidiMessage::controllerEvent (channel, controller, msb),
-              juce::MidiMessage::controllerEvent (channel, controller + 32, lsb));
+    sendContControllerHiRes (controllerPort(), channel, controller, msb, lsb);
 }
 
 void MidiIO::sendChannelPressure (int channel, int value)
 {
-    send (controllerPort(), juce::MidiMessage::channelPressureChange (channel, value));
+    sendChannelPressure (controllerPort(), channel, value);
+}
+
+void MidiIO::sendContController (Port port, int channel, int controller, int value)
+{
+    send (port, juce::MidiMessage::controllerEvent (channel, controller, value));
+}
+
+void MidiIO::sendContControllerHiRes (Port port, int channel, int controller, int msb, int lsb)
+{
+    sendPair (port,
+              juce::MidiMessage::controllerEvent (channel, controller, msb),
+              juce::MidiMessage::controllerEvent (channel, controller + 32, lsb));
+}
+
+void MidiIO::sendChannelPressure (Port port, int channel, int value)
+{
+    send (port, juce::MidiMessage::channelPressureChange (channel, value));
+}
+
+void MidiIO::sendRegisteredParameter (int channel, int parameter, int value)
+{
+    constexpr int rpnMsb = 101, rpnLsb = 100, dataEntry = 6, none = 127;
+    const juce::MidiMessage messages[] = {
+        juce::MidiMessage::controllerEvent (channel, rpnMsb, (parameter >> 7) & 127),
+        juce::MidiMessage::controllerEvent (channel, rpnLsb, parameter & 127),
+        juce::MidiMessage::controllerEvent (channel, dataEntry, value),
+        juce::MidiMessage::controllerEvent (channel, rpnMsb, none),
+        juce::MidiMessage::controllerEvent (channel, rpnLsb, none),
+    };
+    std::lock_guard<std::mutex> lock (sendMutex);
+    for (const auto& message : messages)
+        sendLocked (Port::main, message);
 }
 
 void MidiIO::panicButton()

@@ -37,10 +37,26 @@ public:
     void sendNoteOn (int channel, int note, int velocity);
     void sendNoteOff (int channel, int note, int velocity);
     void sendPolyAfter (int channel, int note, int value);
+
+    // Controllers and channel pressure go to the expression port while
+    // expOut is set, else to the main port.
     void sendContController (int channel, int controller, int value);
     void sendContControllerHiRes (int channel, int controller, int msb, int lsb);
     void sendChannelPressure (int channel, int value);
+
+    // The same to a port the caller chose.
+    void sendContController (Port port, int channel, int controller, int value);
+    void sendContControllerHiRes (Port port, int channel, int controller, int msb, int lsb);
+    void sendChannelPressure (Port port, int channel, int value);
+
+    // A registered parameter (RPN) set to a value, then the null RPN, as one
+    // unit on the main port.
+    void sendRegisteredParameter (int channel, int parameter, int value);
+
     void panicButton();
+
+    // The port controllers and channel pressure take now.
+    Port controllerPort() const;
 
     void addObserver (Observer* observer);
     void removeObserver (Observer* observer);
@@ -51,7 +67,6 @@ public:
     std::unique_ptr<juce::MidiOutput> expOutput;
 
 private:
-    Port controllerPort() const;
     void send (Port port, const juce::MidiMessage& message);
     void sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second);
     void sendLocked (Port port, const juce::MidiMessage& message);

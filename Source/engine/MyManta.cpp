@@ -37,6 +37,11 @@ MyManta::ConnectResult MyManta::connect()
         return {};
     }
 
+    // Pads held while the device connects play only once touched again.
+    ResetSensorState();
+    player.connectionStarted();
+    awaitingFirstReport.store (true);
+
     startThread();
     data.requestLeds (allPads);
     return { true, GetSerialNumber() };
@@ -159,10 +164,14 @@ void MyManta::DisconnectNotifier::handleAsyncUpdate()
 
 void MyManta::serveLedRequest (int request)
 {
-    ledSource = data.activeLayout().ledsShown.data();
+    // The layout and its LED mode are read once: a layout switch in between
+    // must not serve one request with the state of two.
+    auto& layout = data.activeLayout();
+    servedLedMode = checkedMode (layout.deviceLedMode().load());
+    ledSource = layout.ledsShown.data();
     SetLEDControl (Bit0Control, true);
 
-    switch (checkedMode (data.activeLedMode.load()->load()))
+    switch (servedLedMode)
     {
         case DeviceLedMode::redAndYellow:
             setLEDs (request);
@@ -188,7 +197,7 @@ void MyManta::setLEDs (int index)
     if (index == allPads)
     {
         // In "Red Only" the device itself shows yellow on touch.
-        const bool redOnly = data.activeLedMode.load()->load() == DeviceLedMode::redOnly;
+        const bool redOnly = servedLedMode == DeviceLedMode::redOnly;
         for (int pad = 0; pad < numPads; ++pad)
         {
             const int colour = ledSource[pad].load();
@@ -212,6 +221,13 @@ void MyManta::SetPadLED (int colour, int pad)
 }
 
 // ---- device events, handed to the player ----
+
+void MyManta::FrameReceived (signed char* report)
+{
+    Manta::FrameReceived (report);
+    if (awaitingFirstReport.exchange (false))
+        player.reportDecoded();
+}
 
 void MyManta::PadEvent (int row, int column, int id, int value)
 {

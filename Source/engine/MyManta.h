@@ -49,6 +49,7 @@ public:
     void panic() { player.panic(); }
     void endAllNotes() { player.endAllNotes(); }
 
+    void FrameReceived (signed char* report) override;
     void PadEvent (int row, int column, int id, int value) override;
     void PadVelocityEvent (int row, int column, int id, int velocity) override;
     void SliderEvent (int id, int value) override;
@@ -84,6 +85,8 @@ private:
     void reportError (const std::exception& error);
 
     const std::atomic<int>* ledSource = nullptr;
+    DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
+    std::atomic<bool> awaitingFirstReport { false };
     DisconnectNotifier disconnectNotifier { *this };
     juce::String lastReportedError;
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const std::array<int, numPads>& padPressures)
-    : data (dataToRead), midi (midiToUse), padPressure (padPressures)
+NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce,
+                              const std::array<int, numPads>& padPressures)
+    : data (dataToRead), midi (midiToUse), routing (routingInForce), padPressure (padPressures)
 {
     channelPad.fill (noPad);
     heldPads.reserve (numPads);
@@ -14,14 +15,9 @@ int NoteAllocator::noteOfPad (int pad) const
     return data.activeNoteMap.load()[pad].load();
 }
 
-int NoteAllocator::multiChannelCount() const
-{
-    return juce::jlimit (1, numChannels, data.numMultiChannels.load());
-}
-
 void NoteAllocator::handleNoteOnOff (int note, int pad, int velocity, bool on)
 {
-    switch (checkedMode (data.polyMono.load()))
+    switch (routing.polyMono)
     {
         case PolyMono::polyphonic: on ? noteOn (note, pad, velocity) : noteOff (note, pad, velocity); break;
         case PolyMono::monoLegato: on ? noteOnLeg (note, pad, velocity) : noteOffLeg (note, pad, velocity); break;
@@ -34,6 +30,8 @@ void NoteAllocator::endNote (int pad, int velocity)
     const auto p = static_cast<size_t> (pad);
     if (isSounding (pad))
     {
+        if (listener != nullptr)
+            listener->noteEnding (pad);
         midi.sendNoteOff (soundingChannel[p], soundingNote[p], velocity);
         soundingChannel[p] = 0;
     }
@@ -41,6 +39,7 @@ void NoteAllocator::endNote (int pad, int velocity)
     if (const int channel = padChannel[p]; channel != 0)
     {
         channelPad[static_cast<size_t> (channel)] = noPad;
+        channelFreedAt[static_cast<size_t> (channel)] = ++clock;
         padChannel[p] = 0;
     }
 }
@@ -60,17 +59,34 @@ void NoteAllocator::noteOn (int note, int pad, int velocity)
     endNote (pad, 0);
 
     const auto p = static_cast<size_t> (pad);
-    int channel = data.channel.load();
-    if (data.expressionMode.load() == ExpressionMode::multiChannelCc)
-    {
-        channel = getNextChannel();
-        padChannel[p] = channel;
-        channelPad[static_cast<size_t> (channel)] = pad;
-    }
+    const int channel = channelFor (pad);
+    if (listener != nullptr)
+        listener->noteStarting (pad, channel);
 
-    midi.sendNoteOn (channel, note, velocity);
+    midi.sendNoteOn (channel, note, juce::jlimit (1, 127, velocity));
     soundingNote[p] = note;
     soundingChannel[p] = channel;
+    noteStartedAt[p] = ++clock;
+}
+
+int NoteAllocator::channelFor (int pad)
+{
+    int channel = data.channel.load();
+    if (routing.expressionMode == ExpressionMode::multiChannelCc)
+        channel = getNextChannel();
+    else if (routing.expressionMode == ExpressionMode::mpe)
+        channel = getNextMemberChannel();
+    else
+        return juce::jlimit (1, numChannels, channel);
+
+    takeChannel (pad, channel);
+    return channel;
+}
+
+void NoteAllocator::takeChannel (int pad, int channel)
+{
+    padChannel[static_cast<size_t> (pad)] = channel;
+    channelPad[static_cast<size_t> (channel)] = pad;
 }
 
 void NoteAllocator::noteOff (int, int pad, int velocity)
@@ -80,8 +96,8 @@ void NoteAllocator::noteOff (int, int pad, int velocity)
 
 int NoteAllocator::getNextChannel()
 {
-    const int n = multiChannelCount();
-    int channel = nextChannel;
+    const int n = juce::jlimit (1, numChannels, routing.channelsPerNote);
+    int channel = juce::jlimit (1, n, nextChannel);
 
     for (int tries = 0; tries < n; ++tries)
     {
@@ -97,10 +113,39 @@ int NoteAllocator::getNextChannel()
     channel = channel % n + 1;
     const int owner = channelPad[static_cast<size_t> (channel)];
     noteOff (noteOfPad (owner), owner, 0); // also frees the channel
-    if (listener != nullptr)
-        listener->noteStolen (owner);
 
     nextChannel = channel;
+    return channel;
+}
+
+int NoteAllocator::getNextMemberChannel()
+{
+    const int first = NoteRouting::mpeManagerChannel + 1;
+    const int last = NoteRouting::mpeManagerChannel + juce::jlimit (1, NoteRouting::mpeMaxMemberChannels, routing.channelsPerNote);
+
+    int freeChannel = 0;
+    int oldestOwner = noPad;
+    for (int channel = first; channel <= last; ++channel)
+    {
+        const auto c = static_cast<size_t> (channel);
+        const int owner = channelPad[c];
+        if (owner == noPad)
+        {
+            if (freeChannel == 0 || channelFreedAt[c] < channelFreedAt[static_cast<size_t> (freeChannel)])
+                freeChannel = channel;
+        }
+        else if (oldestOwner == noPad
+                 || noteStartedAt[static_cast<size_t> (owner)] < noteStartedAt[static_cast<size_t> (oldestOwner)])
+        {
+            oldestOwner = owner;
+        }
+    }
+
+    if (freeChannel != 0)
+        return freeChannel;
+
+    const int channel = padChannel[static_cast<size_t> (oldestOwner)];
+    noteOff (noteOfPad (oldestOwner), oldestOwner, 0); // also frees the channel
     return channel;
 }
 

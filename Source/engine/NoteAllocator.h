@@ -1,15 +1,17 @@
 #pragma once
 
-#include "MantaData.h"
 #include "MidiIO.h"
+#include "NoteRouting.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
-// Which notes sound: polyphonic, Mono Legato or Mono Retrig, and in "Multi
-// channel CC" a channel of its own for every note. Each pad records the note
-// and channel it started, so that whatever happens to the layout or the
-// settings in between, ending a pad's note ends exactly that note.
+// Which notes sound: polyphonic, Mono Legato or Mono Retrig, and in the
+// channel-per-note modes ("Multi channel CC", MPE) a channel of its own for
+// every note. Each pad records the note and channel it started, so that
+// whatever happens to the layout or the settings in between, ending a pad's
+// note ends exactly that note, on its channel.
 //
 // A plain class of the engine thread; PadPlayer guards it.
 class NoteAllocator final
@@ -19,18 +21,22 @@ public:
     static constexpr int numPads = LayoutLeds::padArraySize;
     static constexpr int numChannels = 16;
 
-    // Told when the channel rotation takes a pad's channel and ends its note.
+    // Told just before a note starts and just before it ends, so that a
+    // note's expression begins and ends with it.
     class Listener
     {
     public:
         virtual ~Listener() = default;
-        virtual void noteStolen (int pad) = 0;
+        virtual void noteStarting (int pad, int channel) = 0;
+        virtual void noteEnding (int pad) = 0;
     };
 
-    NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const std::array<int, numPads>& padPressures);
+    NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce,
+                   const std::array<int, numPads>& padPressures);
 
     void setListener (Listener* listenerToTell) { listener = listenerToTell; }
 
+    // Starts (on) or ends (off) the pad's note as the polyphony mode has it.
     void handleNoteOnOff (int note, int pad, int velocity, bool on);
     void noteOn (int note, int pad, int velocity);
     void noteOff (int note, int pad, int velocity);
@@ -38,7 +44,14 @@ public:
     void noteOffLeg (int note, int pad, int velocity);
     void noteOnRetrig (int note, int pad, int velocity);
     void noteOffRetrig (int note, int pad, int velocity);
+
+    // "Multi channel CC": the channel after the one given out last that no
+    // note holds; when every channel holds one, the channel after the one
+    // given out last, whose note ends first.
     int getNextChannel();
+    // MPE: the member channel free the longest; when every one holds a
+    // note, the channel of the oldest note, which ends first.
+    int getNextMemberChannel();
 
     // Ends the pad's note, if it has one, on the channel it started on.
     void endNote (int pad, int velocity);
@@ -48,9 +61,9 @@ public:
     bool isSounding (int pad) const { return soundingChannel[static_cast<size_t> (pad)] != 0; }
     int soundingNoteOf (int pad) const { return soundingNote[static_cast<size_t> (pad)]; }
     int soundingChannelOf (int pad) const { return soundingChannel[static_cast<size_t> (pad)]; }
-    // The channel a pad's note holds in "Multi channel CC", 0 for none.
+    // The channel a pad's note holds in a channel-per-note mode, 0 for none.
     int channelOfPad (int pad) const { return padChannel[static_cast<size_t> (pad)]; }
-    // The pad whose note holds a channel in "Multi channel CC", or noPad.
+    // The pad whose note holds a channel in a channel-per-note mode, or noPad.
     int padOfChannel (int channel) const { return channelPad[static_cast<size_t> (channel)]; }
 
     // The note the active layout gives a pad now.
@@ -64,13 +77,15 @@ public:
     std::vector<int> heldPads;
 
 private:
-    int multiChannelCount() const;
+    int channelFor (int pad);
+    void takeChannel (int pad, int channel);
     void removeHeldPad (int pad);
     int lastHeldPad() const;
     void restoreLatestHeldPad (int releasedPad);
 
     MantaData& data;
     MidiIO& midi;
+    const NoteRouting& routing;
     const std::array<int, numPads>& padPressure;
     Listener* listener = nullptr;
 
@@ -79,4 +94,10 @@ private:
     int nextChannel = 1;
     std::array<int, numPads> soundingNote {};
     std::array<int, numPads> soundingChannel {}; // 0 when the pad is silent
+
+    // Order of events, for MPE: when each channel was last freed, when each
+    // pad's note started.
+    std::uint64_t clock = 0;
+    std::array<std::uint64_t, numChannels + 1> channelFreedAt {};
+    std::array<std::uint64_t, numPads> noteStartedAt {};
 };

@@ -2,11 +2,11 @@
 
 #include <iostream>
 
-PadPlayer::PadPlayer (MantaData& dataToRead, MidiIO& midiToUse) : data (dataToRead), midi (midiToUse) {}
-
-bool PadPlayer::isSilentPad (int pad, int note) const
+PadPlayer::PadPlayer (MantaData& dataToRead, MidiIO& midiToUse) : data (dataToRead), midi (midiToUse)
 {
-    return ! notes.isSounding (pad) && ! LayoutLeds::isPlayable (note);
+    routing = NoteRouting::of (data);
+    if (routing.expressionMode == ExpressionMode::mpe)
+        mpeZone.announce (routing.channelsPerNote);
 }
 
 int PadPlayer::curveVelocity (int padValue) const
@@ -14,51 +14,113 @@ int PadPlayer::curveVelocity (int padValue) const
     return static_cast<int> (1.0f + 126.0f * expression.curveValue (padValue));
 }
 
+void PadPlayer::applyRouting()
+{
+    const auto wanted = NoteRouting::of (data);
+    if (wanted == routing)
+        return;
+
+    // The notes end on the routing they started with.
+    notes.endAllNotes();
+    notes.forgetHeldPads();
+    muteHeldPads();
+
+    routing = wanted;
+    mpeZone.announce (routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0);
+}
+
+void PadPlayer::muteHeldPads()
+{
+    for (size_t pad = 0; pad < muted.size(); ++pad)
+        if (padPressure[pad] != 0)
+            muted[pad] = true;
+}
+
+void PadPlayer::settingsChanged()
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    applyRouting();
+}
+
 void PadPlayer::panic()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
+    applyRouting();
     notes.endAllNotes();
-    padPressure.fill (0);
-    expression.forgetAll();
-    notes.currentPad = NoteAllocator::noPad;
     notes.forgetHeldPads();
+    notes.currentPad = NoteAllocator::noPad;
+    muteHeldPads();
+    expression.forgetAll();
 }
 
 void PadPlayer::endAllNotes()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
     notes.endAllNotes();
+    notes.forgetHeldPads();
+    muteHeldPads();
+}
+
+void PadPlayer::connectionStarted()
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    notes.endAllNotes();
+    notes.forgetHeldPads();
+    padPressure.fill (0);
+    muted.fill (false);
+    firstReportOfConnection = true;
+}
+
+void PadPlayer::reportDecoded()
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    firstReportOfConnection = false;
+}
+
+void PadPlayer::releasePad (int pad, int velocity)
+{
+    // A release always leaves the held pads, also when its note is silent
+    // now, so a mono mode never restores a pad nobody holds.
+    notes.handleNoteOnOff (notes.noteOfPad (pad), pad, velocity, false);
 }
 
 void PadPlayer::PadEvent (int, int, int id, int value)
 {
     std::lock_guard<std::mutex> lock (stateMutex);
-    auto& pressure = padPressure[static_cast<size_t> (id)];
+    applyRouting();
 
-    const int note = notes.noteOfPad (id);
-    if (isSilentPad (id, note))
+    const auto p = static_cast<size_t> (id);
+    const int previous = padPressure[p];
+
+    if (value == 0)
     {
-        pressure = 0;
+        // The release is handled while the pad still holds its last value,
+        // which a mono mode gives the note it restores.
+        if (muted[p])
+            muted[p] = false;
+        else if (data.fastVel.load() || notes.isSounding (id))
+            releasePad (id, 0);
+        padPressure[p] = 0;
         return;
     }
 
-    if (data.fastVel.load())
+    padPressure[p] = value;
+
+    if (previous == 0 && firstReportOfConnection)
+        muted[p] = true;
+    if (muted[p])
+        return;
+
+    // A fresh touch starts the note at once with the curve's velocity; with
+    // the device's own velocity it starts when that velocity arrives.
+    if (previous == 0 && data.fastVel.load())
     {
-        if (value == 0)
-        {
-            // A pad that panic() made untouched has no note to end.
-            if (pressure != 0 || notes.isSounding (id))
-                notes.handleNoteOnOff (note, id, curveVelocity (value), false);
-        }
-        else if (pressure == 0)
-        {
-            notes.handleNoteOnOff (note, id, curveVelocity (value), true);
-            notes.currentPad = id;
-        }
+        notes.handleNoteOnOff (notes.noteOfPad (id), id, curveVelocity (value), true);
+        notes.currentPad = id;
     }
 
-    expression.expressionStep (id, value, note);
-    pressure = value;
+    if (notes.isSounding (id))
+        expression.expressionStep (id);
 }
 
 void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
@@ -67,39 +129,49 @@ void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
         return;
 
     std::lock_guard<std::mutex> lock (stateMutex);
+    applyRouting();
 
-    const int note = notes.noteOfPad (id);
+    const auto p = static_cast<size_t> (id);
     if (velocity >= 1)
     {
-        if (! isSilentPad (id, note))
-        {
-            notes.handleNoteOnOff (note, id, velocity, true);
-            notes.currentPad = id;
-        }
+        if (muted[p] || padPressure[p] == 0)
+            return;
+        notes.handleNoteOnOff (notes.noteOfPad (id), id, velocity, true);
+        notes.currentPad = id;
+        if (notes.isSounding (id))
+            expression.expressionStep (id);
         return;
     }
 
-    if (padPressure[static_cast<size_t> (id)] != 0 || notes.isSounding (id))
-        notes.handleNoteOnOff (note, id, velocity, false);
+    if (! muted[p])
+        releasePad (id, velocity);
     std::cout << "NOTEOFF from Vel padnum = " << id << " \n";
 }
 
 void PadPlayer::SliderEvent (int id, int value)
 {
+    if (id != 0 && id != 1)
+        throw std::invalid_argument ("Invalid slider");
+
+    const int controller = id == 0 ? data.slider0CC.load() : data.slider1CC.load();
+
+    // Portamento time takes half the range; every other controller the whole of it.
     int divisor = 32;
-    if (data.slider1CC.load() == 5)
+    if (controller == 5)
     {
         std::cout << "porta change" << 64 << " " << value << " \n";
         divisor = 64;
     }
 
-    if (id != 0 && id != 1)
-        throw std::invalid_argument ("Invalid slider");
     if (value >= 4096)
         return;
 
-    const int controller = id == 0 ? data.slider0CC.load() : data.slider1CC.load();
-    midi.sendContController (data.channel.load(), controller, value / divisor);
+    std::lock_guard<std::mutex> lock (stateMutex);
+    applyRouting();
+    if (routing.expressionMode == ExpressionMode::mpe)
+        midi.sendContController (MidiIO::Port::main, NoteRouting::mpeManagerChannel, controller, value / divisor);
+    else
+        midi.sendContController (data.channel.load(), controller, value / divisor);
 }
 
 void PadPlayer::ButtonVelocityEvent (int id, int velocity)

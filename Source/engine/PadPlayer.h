@@ -2,7 +2,9 @@
 
 #include "ExpressionSender.h"
 #include "Manta.h"
+#include "MpeZone.h"
 #include "NoteAllocator.h"
+#include "NoteRouting.h"
 
 #include <array>
 #include <mutex>
@@ -12,8 +14,12 @@
 // active layout. It needs neither a device nor a thread: the engine thread
 // hands it the decoded events, and tests can do the same.
 //
-// Its state is shared with the message thread (panic(), endAllNotes()) and
-// guarded by one mutex, which either thread holds only for the few
+// A pad plays only from a fresh touch. A pad already held when the device
+// connects, or held through a panic or a change of routing, stays silent
+// until it is released and touched again, and nothing is sent for it before.
+//
+// Its state is shared with the message thread (panic(), settingsChanged())
+// and guarded by one mutex, which either thread holds only for the few
 // microseconds of handling one event, so the engine never waits on the
 // message thread's own work.
 class PadPlayer final : public MantaClient
@@ -28,27 +34,44 @@ public:
     void SliderEvent (int id, int value) override;
     void ButtonVelocityEvent (int id, int velocity) override;
 
-    // Forgets every pad's pressure and expression state. Pads still held
-    // count as untouched afterwards; notes they were playing are ended first.
+    // Ends every note and forgets every pad's pressure and expression; pads
+    // still held stay silent until they are touched again.
     void panic();
 
     // Ends every note this player started, on the channel it started on.
     void endAllNotes();
 
+    // After a change of settings: notes whose routing changed end, and an
+    // MPE zone is announced or withdrawn. Also done at every event.
+    void settingsChanged();
+
+    // A new connection: every pad counts as untouched, and pads the first
+    // report shows held stay silent until they are released.
+    void connectionStarted();
+    void reportDecoded();
+
     // For tests and benchmarks: the state behind the lock.
     NoteAllocator& noteAllocator() { return notes; }
     ExpressionSender& expressionSender() { return expression; }
     int pressureOf (int pad) const { return padPressure[static_cast<size_t> (pad)]; }
+    bool isMuted (int pad) const { return muted[static_cast<size_t> (pad)]; }
+    const NoteRouting& routingInForce() const { return routing; }
 
 private:
-    bool isSilentPad (int pad, int note) const;
+    void applyRouting();
+    void releasePad (int pad, int velocity);
+    void muteHeldPads();
     int curveVelocity (int padValue) const;
 
     MantaData& data;
     MidiIO& midi;
 
     std::mutex stateMutex;
+    NoteRouting routing;
     std::array<int, numPads> padPressure {};
-    NoteAllocator notes { data, midi, padPressure };
-    ExpressionSender expression { data, midi, notes, padPressure };
+    std::array<bool, numPads> muted {};
+    bool firstReportOfConnection = false;
+    NoteAllocator notes { data, midi, routing, padPressure };
+    ExpressionSender expression { data, midi, notes, routing, padPressure };
+    MpeZone mpeZone { midi };
 };

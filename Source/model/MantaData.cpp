@@ -1,5 +1,6 @@
 #include "MantaData.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -27,12 +28,22 @@ void MantaData::transpose (int semitones)
     auto& layout = activeLayout();
     {
         std::lock_guard<std::mutex> lock (layoutMutex);
-        for (auto& note : layout.notes())
+        auto& notes = layout.notes();
+
+        // Notes move without wrapping: one pushed beyond MIDI falls silent and
+        // plays again when moved back. A step that would take a note beyond
+        // what a settings file can hold is not taken.
+        const auto [lowest, highest] = std::minmax_element (notes.begin(), notes.end(), [] (const auto& a, const auto& b) {
+            return a.load() < b.load();
+        });
+        if (lowest->load() + semitones < lowestStoredNote || highest->load() + semitones > highestStoredNote)
         {
-            const int moved = note.load() + semitones;
-            // Wrapping by ten octaves keeps the pitch class.
-            note.store (moved >= 128 ? moved - 120 : (moved < 0 ? moved + 120 : moved));
+            status.report ("Transposition stops here: the layout is as far from MIDI's range as it can go");
+            return;
         }
+
+        for (auto& note : notes)
+            note.store (note.load() + semitones);
     }
     layout.refresh();
 

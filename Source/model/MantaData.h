@@ -54,8 +54,7 @@ public:
     MantaData();
     ~MantaData();
 
-    // Settings that no file holds.
-    std::atomic<int> expChan { 1 };
+    // A setting no file holds.
     std::atomic<PolyMono> polyMono { PolyMono::polyphonic };
 
     mutable std::mutex layoutMutex;

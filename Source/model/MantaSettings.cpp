@@ -143,8 +143,11 @@ public:
 
     void operator() (const WholeNumber& rule, int& field)
     {
-        if (pass == Pass::attributes)
-            readInt (root, rule.key, rule.key, field, rule.lowest, rule.highest);
+        if (pass != Pass::attributes)
+            return;
+        if (! rule.namedWhenMissing && ! root.hasProperty (rule.key))
+            return;
+        readInt (root, rule.key, rule.key, field, rule.lowest, rule.highest);
     }
 
     template <typename Mode>

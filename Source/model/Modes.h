@@ -12,7 +12,8 @@ enum class ExpressionMode
     polyAftertouch = 1,
     ccOneChannel = 2, // one controller or channel pressure on the base channel
     multiChannelCc = 3, // every note on a channel of its own, with its controller
-    off = 4
+    off = 4,
+    mpe = 5 // MIDI Polyphonic Expression, lower zone
 };
 
 enum class PolyMono
@@ -55,7 +56,7 @@ struct ModeNumbers;
 template <>
 struct ModeNumbers<ExpressionMode>
 {
-    static constexpr int lowest = 1, highest = 4;
+    static constexpr int lowest = 1, highest = 5;
     static constexpr const char* error = "Invalid expressionmode";
 };
 

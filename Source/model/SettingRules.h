@@ -27,9 +27,13 @@ struct Flag
 // A whole number within a range.
 struct WholeNumber
 {
+    static constexpr bool quietWhenMissing = false;
+
     const char* key;
     int lowest;
     int highest;
+    // A file without the key takes the default; false: without naming it.
+    bool namedWhenMissing = true;
 };
 
 // A mode (an enum class), saved as its number.

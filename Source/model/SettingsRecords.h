@@ -37,6 +37,7 @@ struct PanelSettings
     Holder<int> ccToUse { -1 };
     Holder<bool> hirescc { false };
     Holder<bool> exprOut { false };
+    Holder<int> expChan { 1 }; // "CC one channel" sends on this channel
 };
 
 template <typename Visit, typename... Records>
@@ -56,6 +57,8 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     visit (OneOf<int, 8> { "ccToUse", C::padControllerNumbers }, records.ccToUse...);
     visit (Flag { "hirescc" }, records.hirescc...);
     visit (Flag { "exprOut" }, records.exprOut...);
+    // Added after the first files were written: a file without it plays on channel 1, as before.
+    visit (WholeNumber { "expChan", 1, 16, WholeNumber::quietWhenMissing }, records.expChan...);
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.

@@ -14,8 +14,15 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
     : manta (engineToControl), data (engineToControl.data)
 {
     using namespace controls;
+    // Each change is applied at once: notes whose routing changed end, and
+    // an MPE zone is announced or withdrawn.
     const auto guarded = [this] (std::function<void()> action) {
-        return [this, action] { data.status.reportErrorsOf (action, "Error: "); };
+        return [this, action] {
+            data.status.reportErrorsOf ([this, &action] {
+                action();
+                manta.player.settingsChanged();
+            }, "Error: ");
+        };
     };
 
     setUpLabel (*this, expressionLabel, "expressionLabel", "Expression Settings");
@@ -33,7 +40,7 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
     slider1Box.onChange = guarded ([this] { settingbox::store (slider1Box, "slider1CC", data, "CC setting error"); });
 
     setUpComboBox (*this, expressionModeBox, "expressionModeBox", "send pad coverage data as",
-                   { "Poly Aftertouch", "CC one channel", "Multi channel CC", "Off" }, 1);
+                   { "Poly Aftertouch", "CC one channel", "Multi channel CC", "Off", "MPE" }, 1);
     expressionModeBox.onChange = guarded ([this] {
         settingbox::store (expressionModeBox, "expressionMode", data, "edit mode error");
         enableExpressionControls();
@@ -42,11 +49,8 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
 
     setUpComboBox (*this, expChannelBox, "expChannelBox", "Sets expression midi channel", numbered ("ch ", 1, 16, ""), 1);
     expChannelBox.onChange = guarded ([this] {
-        const int i = expChannelBox.getSelectedItemIndex();
-        if (i < 0)
-            throw std::invalid_argument ("expChan setting error");
-        data.expChan.store (i + 1);
-        std::cout << "expChan= " << i + 1 << std::endl;
+        settingbox::store (expChannelBox, "expChan", data, "expChan setting error");
+        std::cout << "expChan= " << data.expChan.load() << std::endl;
     });
 
     setUpComboBox (*this, ccToUseBox, "ccToUseBox", "Which CC number to send pad coverage data as",
@@ -102,7 +106,8 @@ void ExpressionSettingsPanel::enableExpressionControls()
 {
     const auto mode = data.expressionMode.load();
     const bool controllers = mode == ExpressionMode::ccOneChannel || mode == ExpressionMode::multiChannelCc;
-    numMultiChannelsBox.setEnabled (mode == ExpressionMode::multiChannelCc);
+    // MPE sends channel pressure on the main port: only its channel count applies.
+    numMultiChannelsBox.setEnabled (mode == ExpressionMode::multiChannelCc || mode == ExpressionMode::mpe);
     ccToUseBox.setEnabled (controllers);
     expOutBox.setEnabled (mode == ExpressionMode::ccOneChannel);
     // Channel pressure has no 14-bit form.
@@ -151,4 +156,5 @@ void ExpressionSettingsPanel::loadFromModel()
 
     settingbox::load (slider1Box, "slider1CC", data, "CC setting error");
     settingbox::load (slider0Box, "slider0CC", data, "CC setting error");
+    settingbox::load (expChannelBox, "expChan", data, "expChan setting error");
 }

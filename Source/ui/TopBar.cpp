@@ -24,6 +24,7 @@ TopBar::TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded)
     channelBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
             settingbox::store (channelBox, "channel", data, "channel setting error");
+            manta.player.settingsChanged();
             std::cout << "channel= " << data.channel.load() << std::endl;
         }, "Error: ");
     };
@@ -77,7 +78,7 @@ TopBar::TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded)
             if (i < 0 || i > 2)
                 throw std::invalid_argument ("polyMono setting error");
             data.polyMono.store (modeFromNumber<PolyMono> (i + 1));
-            manta.panic(); // which also forgets the held pads
+            manta.panic(); // which also forgets the held pads and applies the new mode
             std::cout << "polyMono= " << i + 1 << std::endl;
         }, "Error: ");
     };

@@ -338,7 +338,7 @@ TEST_F (MantaUSBTest, DestroyedLinkTakesItsQueuedEntriesWithIt)
     EXPECT_EQ (vm::allWrittenReports()[0].device, survivor);
 }
 
-TEST_F (MantaUSBTest, EntriesOfADisconnectedLinkWaitUntilItConnectsAgain)
+TEST_F (MantaUSBTest, DisconnectDropsTheLinksQueuedFramesAndNoOthers)
 {
     const int first = vm::plug (L"1");
     const int second = vm::plug (L"2");
@@ -346,20 +346,22 @@ TEST_F (MantaUSBTest, EntriesOfADisconnectedLinkWaitUntilItConnectsAgain)
     a.Connect (1);
     b.Connect (2);
     write (a, 0xA1, false);
+    write (a, 0xA2, true);
     write (b, 0xB1, false);
     a.Disconnect();
+    EXPECT_FALSE (a.MessageQueued()) << "frames for the old connection are gone";
+    EXPECT_TRUE (b.MessageQueued());
 
-    MantaUSB::HandleEvents();
-    EXPECT_EQ (vm::writtenReports (second).size(), 1u);
-    EXPECT_TRUE (a.MessageQueued()) << "passed over, not lost";
-    MantaUSB::HandleEvents();
-    EXPECT_TRUE (a.MessageQueued());
-    EXPECT_TRUE (vm::writtenReports (first).empty());
-
+    // After a reconnect only what is written now goes out: no stale frame
+    // overwrites the new picture, and none follows it.
     a.Connect (1);
-    MantaUSB::HandleEvents();
+    write (a, 0xA3, false);
+    for (int poll = 0; poll < 4; ++poll)
+        MantaUSB::HandleEvents();
     ASSERT_EQ (vm::writtenReports (first).size(), 1u);
-    EXPECT_EQ (frameOf (vm::writtenReports (first)[0]), frameBytes (0xA1));
+    EXPECT_EQ (frameOf (vm::writtenReports (first)[0]), frameBytes (0xA3));
+    ASSERT_EQ (vm::writtenReports (second).size(), 1u);
+    EXPECT_EQ (frameOf (vm::writtenReports (second)[0]), frameBytes (0xB1));
 }
 
 TEST_F (MantaUSBTest, ShortReadIsDroppedAndReported)

@@ -46,6 +46,12 @@ void E2EDriver::midiSent (MidiIO::Port port, const juce::MidiMessage& message, b
 
 void E2EDriver::timerCallback()
 {
+    // A real Manta reports its state all the time, touched or not; so does
+    // this one, so that the first report after a connection shows the pads
+    // as they are.
+    if (device != 0 && vm::pendingReports (device) == 0)
+        queueState();
+
     // Only whole lines: the script may be half-way through writing the next.
     const auto text = folder.getChildFile ("commands.txt").loadFileAsString();
     const auto complete = text.upToLastOccurrenceOf ("\n", false, false);
@@ -63,9 +69,7 @@ void E2EDriver::runCommand (const juce::String& command)
     if (words[0] == "press" || words[0] == "release")
     {
         pads[static_cast<size_t> (words[1].getIntValue())] = words[0] == "press" ? words[2].getIntValue() : 0;
-        vm::DeviceState state;
-        std::copy (pads.begin(), pads.end(), state.pads.begin());
-        vm::queueReport (device, vm::buildReport (state));
+        queueState();
     }
     else if (words[0] == "unplug")
     {
@@ -75,6 +79,13 @@ void E2EDriver::runCommand (const juce::String& command)
     {
         plugDevice();
     }
+}
+
+void E2EDriver::queueState()
+{
+    vm::DeviceState state;
+    std::copy (pads.begin(), pads.end(), state.pads.begin());
+    vm::queueReport (device, vm::buildReport (state));
 }
 
 void E2EDriver::writeState()

@@ -39,6 +39,7 @@ private:
     void midiSent (MidiIO::Port port, const juce::MidiMessage& message, bool portOpen) override;
 
     void runCommand (const juce::String& command);
+    void queueState();
     void writeState();
     void appendNewFrames();
 

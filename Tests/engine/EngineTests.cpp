@@ -12,7 +12,7 @@ TEST_F (EngineTest, FastVelocityTouchPlaysAndReleases)
     EXPECT_TRUE (takeMidi().empty()) << "moved by less than 1 of 127: thinned";
     EXPECT_EQ (manta->player.pressureOf (0), 107) << "a thinned value is still stored";
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0", "main ch1 poly 30=0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=0", "main ch1 off 30 v0" })) << "the pressure ends at 0, then the note";
 }
 
 TEST_F (EngineTest, FastVelocityFollowsTheCurve)
@@ -165,11 +165,11 @@ TEST_F (EngineTest, MultiChannelStealsTheChannelAfterTheLastOneGivenOut)
     pad (1, 105); // channel 1
     pad (1, 150);
     takeMidi();
-    EXPECT_EQ (lastSent()[0], 0);
-    lastSent()[0] = 50;
+    EXPECT_EQ (lastSent()[0], 63) << "the value of the report being handled";
 
     pad (2, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch2 off 30 v0", "main ch2 on 34 v64", "main ch2 pressure 0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 pressure 0", "main ch2 off 30 v0", "main ch2 on 34 v64", "main ch2 pressure 63" }))
+        << "the robbed note's pressure goes back to 0 before it ends";
     EXPECT_EQ (lastSent()[0], 0) << "the robbed pad's expression starts again from 0";
     EXPECT_EQ (notes().channelOfPad (0), 0);
 
@@ -185,8 +185,9 @@ TEST_F (EngineTest, MultiChannelCountBelowOneMeansOneChannel)
     data().numMultiChannels.store (0);
     pad (0, 105);
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 0", "main ch1 off 30 v0", "main ch1 on 32 v64",
-                                    "main ch1 pressure 0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 63", "main ch1 pressure 0", "main ch1 off 30 v0",
+                                    "main ch1 on 32 v64", "main ch1 pressure 63" }))
+        << "the second note takes the one channel, whose note ends with its pressure back at 0";
 }
 
 TEST_F (EngineTest, MultiChannelExpressionGoesToEachNotesChannel)
@@ -200,7 +201,9 @@ TEST_F (EngineTest, MultiChannelExpressionGoesToEachNotesChannel)
     takeMidi();
     pad (0, 150);
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=63", "exp ch3 cc 11=90" })) << "each follows its pad's previous report";
+    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=90", "exp ch3 cc 11=63" })) << "each follows its pad's report";
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=0", "main ch2 off 30 v0" }));
 }
 
 TEST_F (EngineTest, OneChannelControllerFollowsTheLargestPad)
@@ -213,10 +216,24 @@ TEST_F (EngineTest, OneChannelControllerFollowsTheLargestPad)
     pad (1, 150);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v91", "main ch1 cc 1=90" }));
     pad (1, 120);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=90" })) << "the larger pad still counts its previous value";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=72" })) << "the report being handled counts";
     pad (1, 100);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=72" })) << "now the stored 120 is the largest";
-    EXPECT_EQ (lastSent()[0], 72);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=63" })) << "now pad 0's 105 is the largest";
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" })) << "the pad still held keeps the value";
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=0", "main ch1 off 30 v0" })) << "none held: back to 0";
+}
+
+TEST_F (EngineTest, OneChannelControllerGoesOutOnTheExpressionChannel)
+{
+    data().expressionMode.store (ExpressionMode::ccOneChannel);
+    data().expChan.store (9);
+    data().channel.store (3);
+    pad (0, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch3 on 30 v64", "main ch9 pressure 63" }));
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch9 pressure 0", "main ch3 off 30 v0" }));
 }
 
 TEST_F (EngineTest, OneChannelControllerInMonoFollowsTheSoundingPad)
@@ -226,7 +243,13 @@ TEST_F (EngineTest, OneChannelControllerInMonoFollowsTheSoundingPad)
     data().ccToUse.store (7);
     pad (0, 105);
     pad (0, 150);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 7=0", "main ch1 cc 7=63" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 7=63", "main ch1 cc 7=90" }));
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 cc 7=63", "main ch1 off 30 v0" }))
+        << "the controller follows the sounding pad";
+    pad (1, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v105", "main ch1 cc 7=90", "main ch1 off 32 v0" }))
+        << "the restored pad's pressure comes back with it";
 }
 
 TEST_F (EngineTest, FourteenBitPairs)
@@ -293,15 +316,36 @@ TEST_F (EngineTest, Sliders)
     EXPECT_THROW (manta->SliderEvent (2, 10), std::invalid_argument);
 }
 
-TEST_F (EngineTest, PortamentoControllerHalvesBothSliders)
+TEST_F (EngineTest, PortamentoControllerHalvesItsOwnSliderOnly)
 {
     ::testing::internal::CaptureStdout();
     manta->SliderEvent (0, 4095);
     manta->SliderEvent (1, 4095);
     manta->SliderEvent (1, 5000);
     const auto printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 2=63", "main ch1 cc 5=63" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 2=127", "main ch1 cc 5=63" }));
     EXPECT_NE (printed.find ("porta change64 5000 \n"), std::string::npos) << printed;
+    size_t lines = 0;
+    for (auto at = printed.find ("porta change"); at != std::string::npos; at = printed.find ("porta change", at + 1))
+        ++lines;
+    EXPECT_EQ (lines, 2u) << "only the portamento slider prints the line: " << printed;
+}
+
+TEST_F (EngineTest, SliderRangesByController)
+{
+    struct Case { int slider0CC, slider1CC, slider, position, expected; };
+    for (const auto c : { Case { 2, 5, 0, 0, 0 }, Case { 2, 5, 0, 2048, 64 }, Case { 2, 5, 0, 4095, 127 },
+                          Case { 2, 5, 1, 0, 0 }, Case { 2, 5, 1, 2048, 32 }, Case { 2, 5, 1, 4095, 63 },
+                          Case { 5, 7, 0, 2048, 32 }, Case { 5, 7, 0, 4095, 63 }, Case { 5, 7, 1, 2048, 64 },
+                          Case { 5, 7, 1, 4095, 127 }, Case { 5, 5, 1, 4095, 63 }, Case { 1, 11, 1, 4095, 127 } })
+    {
+        data().slider0CC.store (c.slider0CC);
+        data().slider1CC.store (c.slider1CC);
+        manta->SliderEvent (c.slider, c.position);
+        const int controller = c.slider == 0 ? c.slider0CC : c.slider1CC;
+        EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc " + std::to_string (controller) + "=" + std::to_string (c.expected) }))
+            << "slider " << c.slider << " at " << c.position << " with CC " << c.slider0CC << " and " << c.slider1CC;
+    }
 }
 
 TEST_F (EngineTest, SlidersFollowTheExpressionPort)
@@ -326,7 +370,10 @@ TEST_F (EngineTest, DeviceButtonsTransposeTheActiveLayout)
 
     data().isoLayout.isoNote[5].store (116);
     manta->ButtonVelocityEvent (1, 100);
-    EXPECT_EQ (data().isoLayout.isoNote[5].load(), 8);
+    EXPECT_EQ (data().isoLayout.isoNote[5].load(), 128) << "no wrapping: beyond MIDI the pad is silent";
+    manta->ButtonVelocityEvent (0, 100);
+    EXPECT_EQ (data().isoLayout.isoNote[5].load(), 116) << "and plays again when moved back";
+    manta->ButtonVelocityEvent (1, 100);
     EXPECT_EQ (data().ledRequest.load(), 50);
     EXPECT_THROW (manta->ButtonVelocityEvent (4, 100), std::invalid_argument);
     EXPECT_TRUE (takeMidi().empty());
@@ -393,7 +440,7 @@ TEST_F (EngineTest, MultiChannelNoteEndsOnItsChannelAfterAModeChange)
     EXPECT_EQ (notes().padOfChannel (2), MyManta::noPad) << "the channel is free again";
 }
 
-TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStartAgainOnlyWhenPressed)
+TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStaySilentUntilTouchedAgain)
 {
     data().expressionMode.store (ExpressionMode::off);
     pad (0, 105);
@@ -401,12 +448,15 @@ TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStartAgainOnlyWhenPressed)
     takeMidi();
     manta->panic();
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0", "main ch1 off 32 v0" }));
-    EXPECT_EQ (manta->player.pressureOf (0), 0);
 
     pad (0, 0);
     EXPECT_TRUE (takeMidi().empty()) << "a release is never a new touch";
     pad (1, 120);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "a held pad's next report starts a new note";
+    EXPECT_TRUE (takeMidi().empty()) << "a pad held through the panic stays silent";
+    pad (1, 0);
+    EXPECT_TRUE (takeMidi().empty());
+    pad (1, 120);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "touched again, it plays";
     pad (1, 0);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
@@ -418,13 +468,15 @@ TEST_F (EngineTest, PanicInAMonoModeForgetsTheHeldPads)
     data().expressionMode.store (ExpressionMode::off);
     pad (0, 105);
     pad (1, 105);
+    takeMidi();
     manta->panic();
     EXPECT_TRUE (notes().heldPads.empty());
-    takeMidi();
+    pad (1, 0);
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" })) << "the panic's note-off; no pad is restored";
     pad (1, 120);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "not cut by a stale entry of itself";
     pad (1, 0);
-    pad (0, 0);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
 }
 
@@ -433,7 +485,6 @@ TEST_F (EngineTest, EndAllNotesEndsEverySoundingNote)
     data().expressionMode.store (ExpressionMode::multiChannelCc);
     pad (0, 105);
     pad (1, 105);
-    data().expressionMode.store (ExpressionMode::polyAftertouch);
     pad (2, 105);
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 3);
     manta->endAllNotes();
@@ -441,6 +492,22 @@ TEST_F (EngineTest, EndAllNotesEndsEverySoundingNote)
     const auto sent = recorder->size();
     manta->endAllNotes();
     EXPECT_EQ (recorder->size(), sent) << "nothing is ended twice";
+}
+
+TEST_F (EngineTest, ChangingTheRoutingEndsTheNotesOnTheRoutingTheyStartedWith)
+{
+    data().expressionMode.store (ExpressionMode::multiChannelCc);
+    data().ccToUse.store (7);
+    pad (0, 105);
+    pad (1, 105);
+    takeMidi();
+    data().expressionMode.store (ExpressionMode::polyAftertouch);
+    manta->player.settingsChanged();
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 cc 7=0", "main ch2 off 30 v0", "main ch3 cc 7=0", "main ch3 off 32 v0" }));
+    pad (0, 120);
+    EXPECT_TRUE (takeMidi().empty()) << "a pad held through the change stays silent until touched again";
+    pad (2, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 34 v64", "main ch1 poly 34=63" }));
 }
 
 TEST_F (EngineTest, PadsOutsideMidiAreSilent)

@@ -35,6 +35,7 @@ void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
     EXPECT_EQ (a.ccToUse, b.ccToUse);
     EXPECT_EQ (a.hirescc, b.hirescc);
     EXPECT_EQ (a.exprOut, b.exprOut);
+    EXPECT_EQ (a.expChan, b.expChan);
     EXPECT_EQ (a.ledMantaModeIso, b.ledMantaModeIso);
     EXPECT_EQ (a.upLeft, b.upLeft);
     EXPECT_EQ (a.upRight, b.upRight);
@@ -67,6 +68,7 @@ MantaSettings unusualSettings()
     MantaSettings s;
     s.fastVel = false;
     s.channel = 11;
+    s.expChan = 5;
     s.pollInterval = 4;
     s.editMode = EditMode::freeLayout;
     s.thin = 0.2f;
@@ -150,7 +152,7 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
     const std::vector<std::pair<juce::String, juce::String>> expectedRoot {
         { "fastVel", "1" }, { "channel", "1" }, { "pollInterval", "1" }, { "editMode", "1" },
         { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
-        { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" },
+        { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" }, { "expChan", "1" },
         { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
         { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
     };
@@ -203,6 +205,9 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
 
     // The whole text, as kept in the test data (a change of format shows here).
     const juce::File golden (juce::String (PADWEAVE_TEST_DATA) + "/default.manta");
+    // After a deliberate change of format, PADWEAVE_UPDATE_GOLDEN=1 rewrites the file; review its diff.
+    if (juce::SystemStats::getEnvironmentVariable ("PADWEAVE_UPDATE_GOLDEN", {}) == "1")
+        golden.replaceWithText (text, false, false, nullptr);
     EXPECT_EQ (text, golden.loadFileAsString());
 }
 
@@ -352,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadFile { "SliderController", withRoot ("slider0CC", "6"), "slider0CC = \"6\"" },
         BadFile { "LowerSliderController", withRoot ("slider1CC", "-1"), "slider1CC = \"-1\"" },
         BadFile { "MultiChannelsZero", withRoot ("numMultiChannels", "0"), "numMultiChannels = \"0\"" },
-        BadFile { "ExpressionMode", withRoot ("expressionMode", "5"), "expressionMode = \"5\"" },
+        BadFile { "ExpressionMode", withRoot ("expressionMode", "6"), "expressionMode = \"6\"" },
         BadFile { "PadController", withRoot ("ccToUse", "0"), "ccToUse = \"0\"" },
         BadFile { "Boolean", withRoot ("hirescc", "2"), "hirescc = \"2\"" },
         BadFile { "BooleanWord", withRoot ("fastVel", "yes"), "fastVel = \"yes\"" },
@@ -399,6 +404,28 @@ TEST (SettingsFile, MissingKeysKeepTheirDefaultsAndAreNamed)
     EXPECT_EQ (data.isoLayout.isoNote[3].load(), defaults.isoNote[3]);
     EXPECT_EQ (data.isoLayout.isoNote[4].load(), unusualSettings().isoNote[4]) << "the rest loads";
     EXPECT_EQ (data.pollInterval.load(), 4);
+}
+
+TEST (SettingsFile, TheExpressionChannelRoundTripsAndOlderFilesQuietlyTakeChannelOne)
+{
+    TempDir temp;
+    auto settings = unusualSettings();
+    settings.expChan = 7;
+    const auto withIt = temp.file ("with.manta");
+    ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), withIt).outcome, FileResult::succeeded);
+    MantaData data;
+    ASSERT_EQ (data.loadFromFile (withIt).outcome, FileResult::succeeded);
+    EXPECT_EQ (data.expChan.load(), 7);
+
+    // A file written before the key existed.
+    auto older = MantaSettings().toValueTree();
+    older.removeProperty ("expChan", nullptr);
+    const auto without = temp.file ("older.manta");
+    ASSERT_EQ (MantaData::saveToFile (older, without).outcome, FileResult::succeeded);
+    const auto result = data.loadFromFile (without);
+    ASSERT_EQ (result.outcome, FileResult::succeeded);
+    EXPECT_EQ (result.message, "Loaded \"older.manta\"") << "nothing to report";
+    EXPECT_EQ (data.expChan.load(), 1);
 }
 
 TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)

@@ -109,21 +109,44 @@ TEST (SettingsModel, DefaultPitchClassColoursShowOnThePads)
     }
 }
 
-TEST (SettingsModel, TransposeWrapsByTenOctaves)
+TEST (SettingsModel, TransposeNeverWraps)
 {
     MantaData data;
     data.isoLayout.isoNote[0].store (120);
     data.isoLayout.isoNote[1].store (0);
     data.transpose (12);
-    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 12);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 132) << "above MIDI: silent, not folded down";
     EXPECT_EQ (data.isoLayout.isoNote[1].load(), 12);
     EXPECT_EQ (data.isoLayout.isoNote[2].load(), 46);
+    EXPECT_EQ (data.isoLayout.ledsShown[0].load(), 0) << "a silent pad shows no colour";
 
+    data.transpose (-12);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 120) << "and plays again when moved back";
     data.isoLayout.isoNote[1].store (0);
     data.transpose (-1);
-    EXPECT_EQ (data.isoLayout.isoNote[1].load(), 119);
-    EXPECT_EQ (data.isoLayout.isoNote[48].load(), 11) << "spare entries move too: 0 +12 -1";
-    EXPECT_EQ (data.isoLayout.isoNote[49].load(), 11);
+    EXPECT_EQ (data.isoLayout.isoNote[1].load(), -1);
+    EXPECT_EQ (data.isoLayout.isoNote[48].load(), -1) << "spare entries move too: 0 +12 -12 -1";
+    EXPECT_EQ (data.isoLayout.isoNote[49].load(), -1);
+}
+
+TEST (SettingsModel, TransposeStopsWhereAFileCouldNoLongerHoldTheLayout)
+{
+    MantaData data;
+    juce::StringArray shown;
+    data.status.onMessage = [&shown] (const juce::String& m) { shown.add (m); };
+    data.isoLayout.isoNote[7].store (205);
+    const auto before = data.snapshot().isoNote;
+    data.transpose (12);
+    EXPECT_EQ (data.snapshot().isoNote, before) << "no note may pass 210";
+    EXPECT_EQ (shown.size(), 1);
+    data.transpose (5);
+    EXPECT_EQ (data.isoLayout.isoNote[7].load(), 210);
+
+    juce::TemporaryFile file (".manta");
+    ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file.getFile()).outcome, FileResult::succeeded);
+    MantaData other;
+    ASSERT_EQ (other.loadFromFile (file.getFile()).outcome, FileResult::succeeded);
+    EXPECT_EQ (other.snapshot(), data.snapshot());
 }
 
 TEST (SettingsModel, TransposeRefreshesTheActiveLayoutAndRequestsAllLeds)

@@ -297,7 +297,7 @@ struct BoxCase
     std::function<juce::ComboBox& (MainContentComponent&)> box;
     int id;
     std::function<bool (MainContentComponent&)> applied;
-    bool panics;
+    bool endsHeldNotes; // by a panic, or by changing where notes are sent
     int expressionMode = 1; // the mode chosen first: some boxes serve some modes only
 };
 
@@ -310,11 +310,11 @@ TEST_P (PanelBoxes, ChangeTheModel)
     const auto& c = GetParam();
     makePanel();
     choose (box (*panel, "expressionModeBox"), c.expressionMode);
-    panel->manta.PadEvent (0, 4, 4, 99); // panic() forgets it
-    ASSERT_EQ (panel->manta.player.pressureOf (4), 99);
+    panel->manta.PadEvent (0, 4, 4, 99); // a held note, which some changes end
+    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (4));
     choose (c.box (*panel), c.id);
     EXPECT_TRUE (c.applied (*panel));
-    EXPECT_EQ (panel->manta.player.pressureOf (4) == 0, c.panics);
+    EXPECT_EQ (! panel->manta.player.noteAllocator().isSounding (4), c.endsHeldNotes);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P (
         BoxCase { "LowerSlider", [] (auto& p) -> juce::ComboBox& { return box (p, "slider1Box"); }, 5,
                   [] (auto& p) { return p.manta.data.slider1CC.load() == 7; }, false },
         BoxCase { "PadController", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 7,
-                  [] (auto& p) { return p.manta.data.ccToUse.load() == 11 && box (p, "hiResBox").isEnabled(); }, false, 2 },
+                  [] (auto& p) { return p.manta.data.ccToUse.load() == 11 && box (p, "hiResBox").isEnabled(); }, true, 2 },
         BoxCase { "ChannelPressure", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 8,
                   [] (auto& p) { return p.manta.data.ccToUse.load() == -1 && ! box (p, "hiResBox").isEnabled(); }, false, 2 },
         BoxCase { "HiRes", [] (auto& p) -> juce::ComboBox& { return box (p, "hiResBox"); }, 2,
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P (
         BoxCase { "ExpOut", [] (auto& p) -> juce::ComboBox& { return box (p, "expOutBox"); }, 2,
                   [] (auto& p) { return p.manta.data.exprOut.load() && p.manta.midi.expOut.load(); }, true },
         BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
-                  [] (auto& p) { return p.manta.data.expressionMode.load() == ExpressionMode::off; }, false },
+                  [] (auto& p) { return p.manta.data.expressionMode.load() == ExpressionMode::off; }, true },
         BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
                   [] (auto& p) { return p.manta.data.numMultiChannels.load() == 13; }, false }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
