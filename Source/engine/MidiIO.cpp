@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <stdexcept>
+#include <string>
 
-MidiIO::MidiIO()
+MidiIO::MidiIO (PortFactory makePort) : portFactory (std::move (makePort))
 {
     makeMainOut();
     makeExpOut();
@@ -18,7 +20,7 @@ MidiIO::~MidiIO()
 
 void MidiIO::makeMainOut()
 {
-    auto created = juce::MidiOutput::createNewDevice ("MantaMainOut");
+    auto created = portFactory ("MantaMainOut");
     {
         std::lock_guard<std::mutex> lock (sendMutex);
         mainOutput = std::move (created);
@@ -37,13 +39,34 @@ void MidiIO::makeMainOut()
 
 void MidiIO::makeExpOut()
 {
-    auto created = juce::MidiOutput::createNewDevice ("MantaExpOut");
+    auto created = portFactory ("MantaExpOut");
     {
         std::lock_guard<std::mutex> lock (sendMutex);
         expOutput = std::move (created);
     }
 
     std::cout << (expOutput != nullptr ? "created MantaOut exp out \n" : "failed to create exp out \n");
+}
+
+namespace
+{
+// JUCE keeps only the low 7 bits of a data byte, so a value out of range
+// would go out as another value: refuse it instead, so the fault shows.
+int checked (int value, int lowest, int highest, const char* what)
+{
+    if (value < lowest || value > highest)
+        throw std::invalid_argument (std::string ("MIDI ") + what + " out of range: " + std::to_string (value));
+    return value;
+}
+
+int channelOf (int channel) { return checked (channel, 1, 16, "channel"); }
+int dataByte (int value, const char* what) { return checked (value, 0, 127, what); }
+} // namespace
+
+bool MidiIO::isOpen (Port port) const
+{
+    std::lock_guard<std::mutex> lock (sendMutex);
+    return (port == Port::main ? mainOutput : expOutput) != nullptr;
 }
 
 MidiIO::Port MidiIO::controllerPort() const
@@ -53,17 +76,19 @@ MidiIO::Port MidiIO::controllerPort() const
 
 void MidiIO::sendNoteOn (int channel, int note, int velocity)
 {
-    send (Port::main, juce::MidiMessage::noteOn (channel, note, static_cast<juce::uint8> (velocity)));
+    send (Port::main, juce::MidiMessage::noteOn (channelOf (channel), dataByte (note, "note"),
+                                                 static_cast<juce::uint8> (checked (velocity, 1, 127, "velocity"))));
 }
 
 void MidiIO::sendNoteOff (int channel, int note, int)
 {
-    send (Port::main, juce::MidiMessage::noteOff (channel, note, static_cast<juce::uint8> (0)));
+    send (Port::main, juce::MidiMessage::noteOff (channelOf (channel), dataByte (note, "note"), static_cast<juce::uint8> (0)));
 }
 
 void MidiIO::sendPolyAfter (int channel, int note, int value)
 {
-    send (Port::main, juce::MidiMessage::aftertouchChange (channel, note, value));
+    send (Port::main, juce::MidiMessage::aftertouchChange (channelOf (channel), dataByte (note, "note"),
+                                                           dataByte (value, "aftertouch")));
 }
 
 void MidiIO::sendContController (int channel, int controller, int value)
@@ -83,24 +108,28 @@ void MidiIO::sendChannelPressure (int channel, int value)
 
 void MidiIO::sendContController (Port port, int channel, int controller, int value)
 {
-    send (port, juce::MidiMessage::controllerEvent (channel, controller, value));
+    send (port, juce::MidiMessage::controllerEvent (channelOf (channel), dataByte (controller, "controller"),
+                                                    dataByte (value, "controller value")));
 }
 
 void MidiIO::sendContControllerHiRes (Port port, int channel, int controller, int msb, int lsb)
 {
     sendPair (port,
-              juce::MidiMessage::controllerEvent (channel, controller, msb),
-              juce::MidiMessage::controllerEvent (channel, controller + 32, lsb));
+              juce::MidiMessage::controllerEvent (channelOf (channel), checked (controller, 0, 31, "14-bit controller"),
+                                                  dataByte (msb, "controller value")),
+              juce::MidiMessage::controllerEvent (channel, controller + 32, dataByte (lsb, "controller value")));
 }
 
 void MidiIO::sendChannelPressure (Port port, int channel, int value)
 {
-    send (port, juce::MidiMessage::channelPressureChange (channel, value));
+    send (port, juce::MidiMessage::channelPressureChange (channelOf (channel), dataByte (value, "pressure")));
 }
 
 void MidiIO::sendRegisteredParameter (int channel, int parameter, int value)
 {
     constexpr int rpnMsb = 101, rpnLsb = 100, dataEntry = 6, none = 127;
+    channelOf (channel);
+    dataByte (value, "parameter value");
     const juce::MidiMessage messages[] = {
         juce::MidiMessage::controllerEvent (channel, rpnMsb, (parameter >> 7) & 127),
         juce::MidiMessage::controllerEvent (channel, rpnLsb, parameter & 127),

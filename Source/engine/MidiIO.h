@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -28,8 +29,14 @@ public:
         virtual void midiSent (Port port, const juce::MidiMessage& message, bool portOpen) = 0;
     };
 
-    MidiIO();
+    // Makes a virtual output port of the given name, or nullptr when the
+    // system has no MIDI sequencer.
+    using PortFactory = std::function<std::unique_ptr<juce::MidiOutput> (const juce::String& name)>;
+
+    explicit MidiIO (PortFactory makePort = juce::MidiOutput::createNewDevice);
     ~MidiIO();
+
+    bool isOpen (Port port) const;
 
     void makeMainOut();
     void makeExpOut();
@@ -71,7 +78,8 @@ private:
     void sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second);
     void sendLocked (Port port, const juce::MidiMessage& message);
 
-    std::mutex sendMutex;
+    PortFactory portFactory;
+    mutable std::mutex sendMutex;
     std::vector<Observer*> observers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiIO)

@@ -37,14 +37,18 @@ MyManta::ConnectResult MyManta::connect()
         return {};
     }
 
+    prepareForNewConnection();
+    startThread();
+    data.requestLeds (allPads);
+    return { true, GetSerialNumber() };
+}
+
+void MyManta::prepareForNewConnection()
+{
     // Pads held while the device connects play only once touched again.
     ResetSensorState();
     player.connectionStarted();
     awaitingFirstReport.store (true);
-
-    startThread();
-    data.requestLeds (allPads);
-    return { true, GetSerialNumber() };
 }
 
 void MyManta::disconnect()

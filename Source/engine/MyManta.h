@@ -33,6 +33,9 @@ public:
     // Opens any Manta and starts the engine thread, which then shows the
     // active layout on the device's LEDs.
     ConnectResult connect();
+    // What connect() does before the engine thread starts: every pad counts
+    // as untouched until the device's first report.
+    void prepareForNewConnection();
     // Asks the engine thread to end: it ends the notes, darkens the LEDs and
     // closes the device, without waiting for the message thread.
     void disconnect();

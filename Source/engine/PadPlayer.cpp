@@ -77,6 +77,17 @@ void PadPlayer::reportDecoded()
     firstReportOfConnection = false;
 }
 
+void PadPlayer::startNote (int pad, int velocity)
+{
+    // A pad whose note lies outside MIDI is silent: it starts nothing, and in
+    // a mono mode it neither ends nor waits behind the sounding note.
+    const int note = notes.noteOfPad (pad);
+    if (! LayoutLeds::isPlayable (note))
+        return;
+    notes.handleNoteOnOff (note, pad, velocity, true);
+    notes.currentPad = pad;
+}
+
 void PadPlayer::releasePad (int pad, int velocity)
 {
     // A release always leaves the held pads, also when its note is silent
@@ -114,10 +125,7 @@ void PadPlayer::PadEvent (int, int, int id, int value)
     // A fresh touch starts the note at once with the curve's velocity; with
     // the device's own velocity it starts when that velocity arrives.
     if (previous == 0 && data.fastVel.load())
-    {
-        notes.handleNoteOnOff (notes.noteOfPad (id), id, curveVelocity (value), true);
-        notes.currentPad = id;
-    }
+        startNote (id, curveVelocity (value));
 
     if (notes.isSounding (id))
         expression.expressionStep (id);
@@ -136,8 +144,7 @@ void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
     {
         if (muted[p] || padPressure[p] == 0)
             return;
-        notes.handleNoteOnOff (notes.noteOfPad (id), id, velocity, true);
-        notes.currentPad = id;
+        startNote (id, velocity);
         if (notes.isSounding (id))
             expression.expressionStep (id);
         return;

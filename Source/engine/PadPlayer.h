@@ -59,6 +59,7 @@ public:
 
 private:
     void applyRouting();
+    void startNote (int pad, int velocity);
     void releasePad (int pad, int velocity);
     void muteHeldPads();
     int curveVelocity (int padValue) const;

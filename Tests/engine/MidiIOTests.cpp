@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using Lines = std::vector<std::string>;
@@ -54,11 +56,40 @@ TEST_F (MidiIOTest, NoteOffAlwaysCarriesVelocityZero)
     EXPECT_EQ (sent[0].message.getVelocity(), 0);
 }
 
-TEST_F (MidiIOTest, NoteOnVelocityIsPassedAsItsLowByte)
+TEST_F (MidiIOTest, ValuesOutOfRangeAreRefusedNotFoldedIntoOthers)
 {
-    midi.sendNoteOn (1, 60, 300);
-    midi.sendNoteOn (1, 61, 127);
-    EXPECT_EQ (recorder.lines(), (Lines { "main ch1 on 60 v44", "main ch1 on 61 v127" }));
+    // JUCE would keep the low 7 bits: velocity 300 would play as 44.
+    struct Case { const char* what; std::function<void (MidiIO&)> send; };
+    const Case cases[] = {
+        { "velocity 300", [] (MidiIO& m) { m.sendNoteOn (1, 60, 300); } },
+        { "velocity 0", [] (MidiIO& m) { m.sendNoteOn (1, 60, 0); } },
+        { "note 128", [] (MidiIO& m) { m.sendNoteOn (1, 128, 100); } },
+        { "note -1", [] (MidiIO& m) { m.sendNoteOff (1, -1, 0); } },
+        { "channel 0", [] (MidiIO& m) { m.sendNoteOn (0, 60, 100); } },
+        { "channel 17", [] (MidiIO& m) { m.sendPolyAfter (17, 60, 1); } },
+        { "aftertouch 128", [] (MidiIO& m) { m.sendPolyAfter (1, 60, 128); } },
+        { "controller value 200", [] (MidiIO& m) { m.sendContController (1, 7, 200); } },
+        { "controller 128", [] (MidiIO& m) { m.sendContController (1, 128, 0); } },
+        { "pressure -3", [] (MidiIO& m) { m.sendChannelPressure (1, -3); } },
+        { "14-bit controller 40", [] (MidiIO& m) { m.sendContControllerHiRes (1, 40, 1, 1); } },
+        { "14-bit LSB 128", [] (MidiIO& m) { m.sendContControllerHiRes (1, 1, 1, 128); } },
+        { "parameter value 128", [] (MidiIO& m) { m.sendRegisteredParameter (1, 6, 128); } },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_THROW (c.send (midi), std::invalid_argument) << c.what;
+        EXPECT_EQ (recorder.size(), 0u) << c.what << ": nothing, not even half of a pair, was sent";
+    }
+    midi.sendNoteOn (16, 127, 127);
+    EXPECT_EQ (recorder.lines(), (Lines { "main ch16 on 127 v127" })) << "the edges themselves are fine";
+}
+
+TEST_F (MidiIOTest, RegisteredParameterIsSetThenClosedOnTheMainPort)
+{
+    midi.expOut = true;
+    midi.sendRegisteredParameter (1, 6, 15);
+    EXPECT_EQ (recorder.lines(), (Lines { "main ch1 cc 101=0", "main ch1 cc 100=6", "main ch1 cc 6=15", "main ch1 cc 101=127",
+                                          "main ch1 cc 100=127" }));
 }
 
 TEST_F (MidiIOTest, PanicSendsAllNotesOffOnEveryChannelOfTheMainPortOnly)
@@ -77,17 +108,21 @@ TEST_F (MidiIOTest, PanicSendsAllNotesOffOnEveryChannelOfTheMainPortOnly)
     }
 }
 
-TEST_F (MidiIOTest, MissingPortDropsItsMessagesAndSaysSo)
+TEST (MidiIO, MissingPortsDropTheirMessagesAndSaySo)
 {
-    // There is no ALSA sequencer on the test machines, so neither port exists
-    // unless the machine has one; either way the observer learns the truth.
+    // As on a machine without an ALSA sequencer: no port can be created.
+    MidiIO midi ([] (const juce::String&) { return std::unique_ptr<juce::MidiOutput>(); });
+    MidiRecorder recorder (midi);
+    EXPECT_FALSE (midi.isOpen (MidiIO::Port::main));
+    EXPECT_FALSE (midi.isOpen (MidiIO::Port::expression));
     midi.sendNoteOn (1, 60, 1);
     midi.expOut = true;
     midi.sendContController (1, 1, 1);
     const auto sent = recorder.messages();
-    ASSERT_EQ (sent.size(), 2u);
-    EXPECT_EQ (sent[0].portOpen, midi.mainOutput != nullptr);
-    EXPECT_EQ (sent[1].portOpen, midi.expOutput != nullptr);
+    ASSERT_EQ (sent.size(), 2u) << "the observer still sees every message";
+    EXPECT_FALSE (sent[0].portOpen);
+    EXPECT_EQ (sent[1].port, MidiIO::Port::expression);
+    EXPECT_FALSE (sent[1].portOpen);
 }
 
 TEST (MidiIO, ConstructionReportsEachPort)
@@ -107,9 +142,15 @@ TEST (MidiIO, ConstructionReportsEachPort)
 TEST (MidiIO, ObserversCanBeRemoved)
 {
     MidiIO midi;
-    auto recorder = std::make_unique<MidiRecorder> (midi);
+    MidiRecorder staying (midi);
+    auto leaving = std::make_unique<MidiRecorder> (midi);
     midi.sendNoteOn (1, 60, 1);
-    EXPECT_EQ (recorder->size(), 1u);
-    recorder.reset();
-    EXPECT_NO_THROW (midi.sendNoteOn (1, 60, 1));
+    EXPECT_EQ (leaving->size(), 1u);
+    midi.removeObserver (leaving.get());
+    midi.sendNoteOn (1, 61, 1);
+    EXPECT_EQ (leaving->size(), 1u) << "a removed observer hears nothing more";
+    EXPECT_EQ (staying.size(), 2u);
+    leaving.reset(); // removing twice is harmless
+    midi.sendNoteOn (1, 62, 1);
+    EXPECT_EQ (staying.size(), 3u);
 }

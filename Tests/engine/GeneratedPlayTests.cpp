@@ -1,0 +1,351 @@
+// Random sequences of playing and of changing settings, from fixed seeds:
+// device reports that touch, press and release pads, sliders and buttons,
+// interleaved with everything the panel, the editors and a settings file can
+// change. After every step the MIDI sent so far must make sense to a
+// synthesiser (MidiChecker) and the engine must hold no note it should not;
+// after every pad is released, no note sounds and every pad's expression is
+// back at 0. A failure prints its seed and the steps that led to it.
+
+#include "EngineTestHelpers.h"
+#include "MidiChecker.h"
+
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace vm = virtualmanta;
+
+namespace
+{
+class PlayGenerator
+{
+public:
+    PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
+        : random (seed), manta (engine), data (engine.data), checker (midiChecker)
+    {
+    }
+
+    void step()
+    {
+        const int kind = pick (0, 99);
+        if (kind < 55)
+            playPads();
+        else if (kind < 60)
+            moveSlider();
+        else if (kind < 63)
+            pressButton();
+        else
+            changeSomething();
+        noteHeldPadsIfRoutingChanged();
+    }
+
+    void releaseEveryPad()
+    {
+        log ("release every pad");
+        state.pads.fill (0);
+        send();
+        held.clear();
+    }
+
+    // What the engine must hold after every step; empty when all is well.
+    std::string engineProblems() const
+    {
+        auto& notes = manta.player.noteAllocator();
+        for (int pad : heldThroughAnInterruption)
+            if (notes.isSounding (pad))
+                return "pad " + std::to_string (pad) + " sounds though it was held through a panic or a change";
+
+        const auto& routing = manta.player.routingInForce();
+        if (routing.hasChannelPerNote())
+        {
+            const bool mpe = routing.expressionMode == ExpressionMode::mpe;
+            const int first = mpe ? 2 : 1;
+            const int last = first + routing.channelsPerNote - 1;
+            std::set<int> channels;
+            for (int pad = 0; pad < 48; ++pad)
+            {
+                if (! notes.isSounding (pad))
+                    continue;
+                const int channel = notes.soundingChannelOf (pad);
+                if (channel < first || channel > last)
+                    return "a note on channel " + std::to_string (channel) + ", outside " + std::to_string (first) + ".."
+                           + std::to_string (last);
+                if (! channels.insert (channel).second)
+                    return "two notes on channel " + std::to_string (channel);
+            }
+        }
+        return {};
+    }
+
+    std::string history() const
+    {
+        std::ostringstream text;
+        for (size_t i = 0; i < steps.size(); ++i)
+            text << "  " << i << ": " << steps[i] << "\n";
+        return text.str();
+    }
+
+private:
+    int pick (int lowest, int highest) { return std::uniform_int_distribution<int> (lowest, highest) (random); }
+    bool chance (int percent) { return pick (1, 100) <= percent; }
+    void log (const std::string& what) { steps.push_back (what); }
+
+    void send()
+    {
+        auto report = vm::buildReport (state);
+        manta.FrameReceived (reinterpret_cast<signed char*> (report.data()));
+    }
+
+    void playPads()
+    {
+        std::string what = "pads:";
+        for (int n = pick (1, 3); n > 0; --n)
+        {
+            // A few pads most of the time, so that touches meet each other.
+            const int pad = chance (70) ? pick (0, 5) : pick (0, 47);
+            auto& value = state.pads[static_cast<size_t> (pad)];
+            if (value != 0 && chance (35))
+                value = 0;
+            else
+                value = pick (1, 210);
+            what += " " + std::to_string (pad) + "=" + std::to_string (value);
+            if (value == 0)
+            {
+                held.erase (pad);
+                heldThroughAnInterruption.erase (pad);
+            }
+            else
+            {
+                held.insert (pad);
+            }
+        }
+        log (what);
+        send();
+    }
+
+    void moveSlider()
+    {
+        const int slider = pick (0, 1);
+        state.sliders[static_cast<size_t> (slider)] = chance (20) ? 0xFFFF : pick (0, 4095);
+        log ("slider " + std::to_string (slider) + " to " + std::to_string (state.sliders[static_cast<size_t> (slider)]));
+        checker.checkingPadExpression = false;
+        send();
+        checker.checkingPadExpression = true;
+    }
+
+    void pressButton()
+    {
+        const int button = pick (0, 3);
+        log ("device button " + std::to_string (button));
+        state.buttons[static_cast<size_t> (button)] = 150;
+        send();
+        state.buttons[static_cast<size_t> (button)] = 0;
+        send();
+    }
+
+    // Everything the panel, the editors and a file can change, done as they do it.
+    void changeSomething()
+    {
+        static constexpr int controllers[] = { 1, 2, 3, 4, 7, 10, 11, 5 };
+        static constexpr int padControllers[] = { 1, 2, 3, 4, 7, 10, 11, -1 };
+        static constexpr float thinning[] = { 0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
+
+        switch (pick (0, 19))
+        {
+            case 0: setting ("polyMono", [&] { data.polyMono = static_cast<PolyMono> (pick (1, 3)); }, true); break;
+            case 1: setting ("fastVel", [&] { data.fastVel = ! data.fastVel; }); break;
+            case 2: setting ("expressionMode", [&] { data.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); }); break;
+            case 3: setting ("numMultiChannels", [&] { data.numMultiChannels = pick (2, 16); }); break;
+            case 4: setting ("ccToUse", [&] { data.ccToUse = padControllers[pick (0, 7)]; }); break;
+            case 5: setting ("hirescc", [&] { data.hirescc = ! data.hirescc; }, true); break;
+            case 6:
+                setting ("exprOut", [&] {
+                    data.exprOut = ! data.exprOut;
+                    manta.midi.expOut = data.exprOut.load();
+                }, true);
+                break;
+            case 7: setting ("expChan", [&] { data.expChan = pick (1, 16); }); break;
+            case 8: setting ("channel", [&] { data.channel = pick (1, 16); }); break;
+            case 9: setting ("thin", [&] { data.thin = thinning[pick (0, 6)]; }, true); break;
+            case 10: setting ("slider controllers", [&] {
+                data.slider0CC = controllers[pick (0, 7)];
+                data.slider1CC = controllers[pick (0, 7)];
+            }); break;
+            case 11:
+            {
+                const int left = pick (-12, 12), right = pick (-12, 12);
+                log ("intervals " + std::to_string (left) + " " + std::to_string (right));
+                data.isoLayout.setUpLeft (left);
+                data.isoLayout.setUpRight (right);
+                break;
+            }
+            case 12:
+            {
+                // Free notes anywhere a file may hold them, MIDI or not.
+                const int pad = pick (0, 5), note = chance (70) ? pick (0, 127) : pick (-150, 210);
+                log ("free note of pad " + std::to_string (pad) + " to " + std::to_string (note));
+                {
+                    std::lock_guard<std::mutex> lock (data.layoutMutex);
+                    data.arbLayout.arbNote[static_cast<size_t> (pad)].store (note);
+                }
+                data.arbLayout.refresh();
+                break;
+            }
+            case 13:
+            {
+                static constexpr int amounts[] = { -12, -1, 1, 12 };
+                const int semitones = amounts[pick (0, 3)];
+                log ("transpose " + std::to_string (semitones));
+                data.transpose (semitones);
+                break;
+            }
+            case 14:
+                log ("show a layout editor");
+                chance (50) ? data.activateIsoLayout() : data.activateArbLayout();
+                break;
+            case 15:
+                log ("edit and switch curves");
+                chance (50) ? data.lineGraphCurve.invert() : data.mapperCurve.flip();
+                chance (50) ? data.activateLineGraph() : data.activateMapperGraph();
+                break;
+            case 16:
+                log ("panic");
+                manta.midi.panicButton();
+                manta.panic();
+                interrupted();
+                break;
+            case 17: loadFile(); break;
+            case 18:
+                log ("the device connects again and reports the pads and sliders as they are");
+                manta.endAllNotes();
+                manta.prepareForNewConnection();
+                interrupted();
+                checker.checkingPadExpression = false; // the sliders' positions come again
+                send();
+                checker.checkingPadExpression = true;
+                break;
+            case 19:
+                log ("nothing changes but the settings are applied");
+                manta.player.settingsChanged();
+                break;
+        }
+    }
+
+    // A setting as the panel changes it: stored, then applied or panicked.
+    void setting (const std::string& name, const std::function<void()>& change, bool panics = false)
+    {
+        log ("setting " + name);
+        change();
+        if (panics)
+        {
+            manta.panic();
+            interrupted();
+        }
+        else
+        {
+            manta.player.settingsChanged();
+        }
+    }
+
+    void loadFile()
+    {
+        MantaSettings s;
+        s.fastVel = chance (70);
+        s.expressionMode = static_cast<ExpressionMode> (pick (1, 5));
+        s.numMultiChannels = pick (2, 16);
+        s.ccToUse = chance (50) ? -1 : 7;
+        s.upLeft = pick (-12, 12);
+        s.upRight = pick (-12, 12);
+        for (size_t pad = 0; pad < 48; ++pad)
+            s.isoNote[pad] = MantaSettings::isoNoteFor (static_cast<int> (pad), 30, s.upLeft, s.upRight);
+        log ("load a file: expression mode " + std::to_string (numberOf (s.expressionMode)));
+        const auto result = data.loadFromText (s.toValueTree().createXml()->toString(), "generated.manta");
+        if (result.outcome != FileResult::succeeded)
+            throw std::runtime_error ("a file the program wrote was refused: " + result.message.toStdString());
+        manta.panic(); // as the panel does after a load
+        interrupted();
+    }
+
+    // Pads held now stay silent until released and touched again.
+    void interrupted()
+    {
+        heldThroughAnInterruption.insert (held.begin(), held.end());
+        routingSeen = manta.player.routingInForce();
+    }
+
+    void noteHeldPadsIfRoutingChanged()
+    {
+        if (manta.player.routingInForce() != routingSeen)
+            interrupted();
+    }
+
+    std::mt19937 random;
+    MyManta& manta;
+    MantaData& data;
+    MidiChecker& checker;
+    vm::DeviceState state;
+    std::set<int> held;
+    std::set<int> heldThroughAnInterruption;
+    NoteRouting routingSeen = manta.player.routingInForce();
+    std::vector<std::string> steps;
+};
+
+// Sends every channel's expression and notes through a curve that spreads
+// pad values over the whole 0..127 range.
+void useStraightCurve (MantaData& data)
+{
+    for (size_t i = 0; i < data.lineGraphCurve.graphMap.size(); ++i)
+        data.lineGraphCurve.graphMap[i].store (static_cast<float> (i) / 210.0f);
+    data.activateLineGraph();
+}
+} // namespace
+
+TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
+{
+    constexpr unsigned sequences = 300;
+    constexpr int stepsPerSequence = 60;
+
+    for (unsigned seed = 1; seed <= sequences; ++seed)
+    {
+        vm::reset();
+        MyManta manta;
+        useStraightCurve (manta.data);
+        MidiChecker checker (manta.midi);
+        MidiRecorder recorder (manta.midi);
+        PlayGenerator generator (seed, manta, checker);
+
+        std::string failure;
+        try
+        {
+            for (int i = 0; i < stepsPerSequence && failure.empty(); ++i)
+            {
+                generator.step();
+                if (! checker.problems.empty())
+                    failure = checker.problems.front();
+                else
+                    failure = generator.engineProblems();
+            }
+            if (failure.empty())
+            {
+                generator.releaseEveryPad();
+                checker.allReleased();
+                if (! checker.problems.empty())
+                    failure = checker.problems.front();
+            }
+        }
+        catch (const std::exception& e)
+        {
+            failure = std::string ("an exception: ") + e.what();
+        }
+
+        if (! failure.empty())
+        {
+            const auto midi = recorder.lines();
+            std::string lastMidi;
+            for (size_t i = midi.size() > 60 ? midi.size() - 60 : 0; i < midi.size(); ++i)
+                lastMidi += "  " + midi[i] + "\n";
+            FAIL() << "seed " << seed << ": " << failure << "\nafter these steps:\n"
+                   << generator.history() << "the last MIDI sent:\n" << lastMidi;
+        }
+    }
+}
