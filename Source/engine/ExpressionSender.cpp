@@ -104,7 +104,9 @@ void ExpressionSender::noteEnding (int pad)
             break;
         case ExpressionMode::ccOneChannel:
         {
-            const float remaining = curveValue (sharedPressure (pad)) * 127.0f;
+            // With the last note gone the controller rests at 0, also under a
+            // curve that starts high (an inverted one would leave it at 127).
+            const float remaining = anotherNoteSounds (pad) ? curveValue (sharedPressure (pad)) * 127.0f : 0.0f;
             if (static_cast<int> (remaining) != lastSharedValue)
                 sendShared (remaining);
             break;
@@ -129,6 +131,14 @@ int ExpressionSender::sharedPressure (int leaving) const
         if (pad != leaving && notes.isSounding (pad))
             largest = std::max (largest, padPressure[static_cast<size_t> (pad)]);
     return largest;
+}
+
+bool ExpressionSender::anotherNoteSounds (int leaving) const
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        if (pad != leaving && notes.isSounding (pad))
+            return true;
+    return false;
 }
 
 void ExpressionSender::sendShared (float value)

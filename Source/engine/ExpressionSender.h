@@ -46,6 +46,7 @@ private:
     void sendController (int channel, float value);
     // The largest pressure of the pads whose notes sound, leaving one out.
     int sharedPressure (int leaving = NoteAllocator::noPad) const;
+    bool anotherNoteSounds (int leaving) const;
     void sendShared (float value);
 
     MantaData& data;
