@@ -121,15 +121,26 @@ size_t pendingReports (int device)
     return deviceOrThrow (w, device).input.size();
 }
 
+namespace
+{
+// What a sensor's raw reading means, worked out here from the device's own
+// description (raw 0..255 spans 0..210 of a sensor's calibrated maximum,
+// rounded to the nearest step) rather than with the decoder under test, so a
+// scaling fault in the decoder cannot hide behind the reports built here.
+int valueOfRaw (int sensor, int raw)
+{
+    const double maximum = Manta::AverageMaxSensorValues[sensor];
+    return std::min (210, static_cast<int> (std::floor (raw * 210.0 / maximum + 0.5)));
+}
+} // namespace
+
 signed char rawForValue (int sensor, int value)
 {
-    const int maximum = Manta::AverageMaxSensorValues[sensor];
     int bestRaw = 0;
     int bestDistance = 1 << 30;
     for (int raw = 0; raw < 256; ++raw)
     {
-        const int decoded = Manta::decodeSensorByte (static_cast<signed char> (raw - 128), maximum);
-        const int distance = std::abs (decoded - value);
+        const int distance = std::abs (valueOfRaw (sensor, raw) - value);
         if (distance < bestDistance)
         {
             bestDistance = distance;
@@ -141,7 +152,7 @@ signed char rawForValue (int sensor, int value)
 
 int reachableValue (int sensor, int value)
 {
-    return Manta::decodeSensorByte (rawForValue (sensor, value), Manta::AverageMaxSensorValues[sensor]);
+    return valueOfRaw (sensor, rawForValue (sensor, value) + 128);
 }
 
 Report buildReport (const DeviceState& state)

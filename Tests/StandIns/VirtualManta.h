@@ -49,7 +49,7 @@ Report buildReport (const DeviceState& state);
 // Raw report byte for a sensor (1..52) that decodes to the reachable value
 // nearest to `value`.
 signed char rawForValue (int sensor, int value);
-// What the program's decoder makes of `value` after the round trip.
+// What a correct decoder makes of `value` after the round trip.
 int reachableValue (int sensor, int value);
 
 void failNextRead (int device);

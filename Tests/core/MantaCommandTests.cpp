@@ -245,15 +245,20 @@ TEST_F (MantaCommandTest, RecalibrateSendsTheRequestThenClearsIt)
 
 TEST_F (MantaCommandTest, MaxSensorValuesChangeDecodingButNotTheFrame)
 {
+    // Raw 128 decodes differently under the two maxima (raw 255 would give
+    // 210 under both, and could not tell them apart).
     RecordingManta manta;
+    auto report = idleReport();
+    report[1] = 0; // raw 128 for pad 0
+    feed (manta, report);
+    EXPECT_EQ (manta.previousValues[1], 152) << "under the device's average maximum";
+
     int values[53];
     std::fill (std::begin (values), std::end (values), 255);
     manta.SetMaxSensorValues (values);
-    EXPECT_EQ (manta.maxSensorValues[0], 255);
-    auto report = idleReport();
-    report[1] = 127; // raw 255 is now the maximum
+    EXPECT_EQ (manta.maxSensorValues[1], 255);
     feed (manta, report);
-    EXPECT_EQ (manta.previousValues[1], 210);
+    EXPECT_EQ (manta.previousValues[1], 105) << "under a maximum of 255";
     EXPECT_EQ (frameOf (manta), Frame {});
 }
 

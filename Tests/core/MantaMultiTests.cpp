@@ -1,6 +1,8 @@
 #include "MantaMulti.h"
 #include "TestHelpers.h"
 
+#include <algorithm>
+
 namespace vm = virtualmanta;
 
 using MantaMultiTest = VirtualMantaTest;
@@ -55,10 +57,66 @@ TEST_F (MantaMultiTest, DuplicateAttachDeliversTwiceAndDetachRemovesTheFirstEntr
     EXPECT_EQ (multi.GetReferenceCount(), 2);
 }
 
-TEST_F (MantaMultiTest, NoClientsMeansNothingHappens)
+TEST_F (MantaMultiTest, NoClientsStillDecodesTheReport)
 {
+    // With nobody listening the report is still decoded, so a client that
+    // attaches later sees changes against the device's real state.
     MantaMulti multi;
-    EXPECT_NO_THROW (feed (multi, vm::buildReport ({})));
+    virtualmanta::DeviceState state;
+    state.pads[12] = 80;
+    feed (multi, vm::buildReport (state));
+    EXPECT_EQ (multi.GetReferenceCount(), 0);
+    EXPECT_GT (multi.previousValues[13], 0) << "pad 12 is sensor 13";
+
+    EventLog late;
+    multi.AttachClient (&late);
+    feed (multi, vm::buildReport (state));
+    state.pads[12] = 0;
+    feed (multi, vm::buildReport (state));
+    const auto& events = late.events;
+    EXPECT_EQ (std::count_if (events.begin(), events.end(), [] (const std::string& e) { return e.find ("#12 = ") != std::string::npos; }), 1)
+        << "an unchanged pad is no event, only its release is";
+    EXPECT_EQ (events.back(), "pad 1,4 #12 = 0");
+}
+
+TEST_F (MantaMultiTest, AClientMayDetachItselfOrAnotherDuringAnEvent)
+{
+    // A client that leaves from inside its own event handler; the list
+    // must not be walked through the node it freed.
+    struct Leaver : EventLog
+    {
+        MantaMulti* multi = nullptr;
+        MantaClient* toDetach = nullptr;
+        void SliderEvent (int id, int value) override
+        {
+            EventLog::SliderEvent (id, value);
+            multi->DetachClient (toDetach);
+        }
+    };
+    EventLog first, last;
+    Leaver leaver, other;
+    MantaMulti multi (&first);
+    multi.AttachClient (&leaver);
+    multi.AttachClient (&other);
+    multi.AttachClient (&last);
+    leaver.multi = &multi;
+    leaver.toDetach = &leaver;
+    other.multi = &multi;
+    other.toDetach = &last;
+
+    multi.SliderEvent (0, 100);
+    EXPECT_EQ (first.events.size(), 1u);
+    EXPECT_EQ (leaver.events.size(), 1u);
+    EXPECT_EQ (other.events.size(), 1u);
+    EXPECT_TRUE (last.events.empty()) << "a client detached before its turn hears nothing more";
+    EXPECT_EQ (multi.clients, (std::list<MantaClient*> { &first, &other }));
+
+    other.toDetach = nullptr;
+    multi.SliderEvent (0, 200);
+    EXPECT_EQ (leaver.events.size(), 1u) << "a detached client hears no more";
+    EXPECT_TRUE (last.events.empty());
+    EXPECT_EQ (first.events.size(), 2u);
+    EXPECT_EQ (other.events.size(), 2u);
 }
 
 TEST_F (MantaMultiTest, ThrowingClientStopsDeliveryAndLeavesThePoll)

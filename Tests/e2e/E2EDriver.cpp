@@ -101,6 +101,7 @@ void E2EDriver::writeState()
           << "connected=" << (connectButton->getToggleState() ? 1 : 0) << "\n"
           << "status=" << statusLabel->getText() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
+          << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
           << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
           << "commands=" << commandsDone << "\n";
     folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");

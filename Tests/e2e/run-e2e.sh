@@ -104,6 +104,23 @@ command plug
 click 510 26
 waitFor "connected again" stateIs connect "Connected to 1234"
 
+# MPE, chosen in the expression box as a user does (the box's menu, by
+# keyboard from the item chosen now down to the last, "MPE"): the zone is
+# announced and two pads play on member channels of their own.
+click 98 183
+sleep 0.5
+xdotool key Down Down Down Down Return
+waitFor "MPE chosen" stateIs expressionMode 5
+waitFor "the MPE zone announced" midiHas "main ch1 cc 6=8"
+command press 0 150
+command press 1 150
+waitFor "a note on member channel 2" bash -c "grep -q '^main ch2 on ' '$out/midi.txt'"
+waitFor "a note on member channel 3" bash -c "grep -q '^main ch3 on ' '$out/midi.txt'"
+command release 0
+command release 1
+waitFor "both MPE notes ended" bash -c "grep -q '^main ch2 off ' '$out/midi.txt' && grep -q '^main ch3 off ' '$out/midi.txt'"
+shot mpe
+
 # Closing the window (the window manager's Alt+F4, as its close button does)
 # quits, with the LEDs dark.
 xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true

@@ -544,3 +544,45 @@ TEST_F (EngineTest, ForgettingTheHeldPadsEmptiesTheList)
     notes().forgetHeldPads();
     EXPECT_TRUE (notes().heldPads.empty());
 }
+
+TEST_F (EngineTest, MonoLegatoNeverRestoresTheNoteOfAPadAlreadyReleased)
+{
+    // Pad 47's note leaves MIDI while it is held; its release must still take
+    // it out of the held pads, or releasing the other pad brings it back
+    // with nobody touching it.
+    data().polyMono.store (PolyMono::monoLegato);
+    data().expressionMode.store (ExpressionMode::off);
+    pad (47, 105);
+    pad (1, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 75 v64", "main ch1 on 32 v64", "main ch1 off 75 v0" }));
+
+    data().isoLayout.setUpLeft (-12);
+    data().isoLayout.setUpRight (12);
+    ASSERT_FALSE (LayoutLeds::isPlayable (data().isoLayout.isoNote[47].load()));
+    pad (47, 0);
+    data().isoLayout.setUpLeft (5);
+    data().isoLayout.setUpRight (7);
+    pad (1, 0);
+
+    const auto rest = takeMidi();
+    EXPECT_EQ (rest, (Lines { "main ch1 off 32 v0" }));
+    EXPECT_TRUE (notes().heldPads.empty());
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+}
+
+TEST_F (EngineTest, PolyAftertouchOfAReleaseGoesToTheNoteThePadStarted)
+{
+    data().expressionMode.store (ExpressionMode::polyAftertouch);
+    pad (2, 105);
+    const auto started = takeMidi();
+    ASSERT_FALSE (started.empty());
+    EXPECT_EQ (started.front(), "main ch1 on 34 v64");
+
+    data().transpose (1);
+    pad (2, 0);
+    const auto released = takeMidi();
+    ASSERT_FALSE (released.empty());
+    EXPECT_EQ (released.back(), "main ch1 off 34 v0");
+    for (const auto& line : released)
+        EXPECT_EQ (line.find (" 35"), std::string::npos) << "a message went to the transposed note: " << line;
+}

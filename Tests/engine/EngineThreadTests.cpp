@@ -1,4 +1,5 @@
 #include "EngineTestHelpers.h"
+#include "MidiChecker.h"
 
 #include <random>
 #include <thread>
@@ -207,13 +208,22 @@ TEST_F (EngineThreadTest, UserDisconnectEndsNotesDarkensLedsAndClosesTheDevice)
 
 TEST_F (EngineThreadTest, ExitRightAfterAnLedUpdateLeavesTheLedsDark)
 {
-    data().isoLayout.ledMantaModeIso.store (DeviceLedMode::redOnly); // an update queues two frames
-    connectAndStart();
-    manta->signalThreadShouldExit();
-    EXPECT_TRUE (manta->waitForThreadToExit (3000));
-    ASSERT_FALSE (frames().empty());
-    EXPECT_TRUE (padsAndButtonsDark (frames().back()));
+    // The engine's exit path with an LED update still queued, as it is when
+    // the thread is told to stop between queueing a picture and writing it.
+    device = vm::plug (L"4242");
+    manta->Connect (0);
+    manta->SetLEDControl (Manta::Bit0Control, true);
+    manta->SetPadLED (Manta::Red, 5);
+    manta->SetPadLED (Manta::Yellow, 9);
+    ASSERT_TRUE (manta->MessageQueued()) << "the scenario needs frames waiting";
+    const size_t writtenBefore = frames().size();
+
+    manta->onExit();
+
+    ASSERT_GT (frames().size(), writtenBefore);
+    EXPECT_TRUE (padsAndButtonsDark (frames().back())) << "the dark frame goes out last";
     EXPECT_FALSE (manta->MessageQueued()) << "no stale frame waits for the next connection";
+    EXPECT_EQ (vm::openHandles (device), 0);
 }
 
 TEST_F (EngineThreadTest, DestructionEndsTheNotes)
@@ -329,7 +339,7 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
 
     for (int step = 0; step < 3000; ++step)
     {
-        switch (pick (0, 21))
+        switch (pick (0, 23))
         {
             case 0: d.channel = pick (1, 16); break;
             case 1: d.polyMono = static_cast<PolyMono> (pick (1, 3)); manta->panic(); break;
@@ -338,7 +348,7 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 4: d.fastVel = ! d.fastVel; break;
             case 5: d.slider0CC = controllers[pick (0, 7)]; d.slider1CC = controllers[pick (0, 7)]; break;
             case 6: d.numMultiChannels = pick (2, 16); break;
-            case 7: d.expressionMode = static_cast<ExpressionMode> (pick (1, 4)); break;
+            case 7: d.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); break;
             case 8: d.ccToUse = padControllers[pick (0, 7)]; break;
             case 9: d.hirescc = ! d.hirescc; manta->panic(); break;
             case 10: d.exprOut = ! d.exprOut; manta->midi.expOut = d.exprOut.load(); manta->panic(); break;
@@ -350,7 +360,8 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             {
                 MantaSettings s;
                 s.fastVel = pick (0, 1) == 1;
-                s.expressionMode = static_cast<ExpressionMode> (pick (1, 4));
+                s.expressionMode = static_cast<ExpressionMode> (pick (1, 5));
+                s.numMultiChannels = pick (1, 16);
                 s.isoNote.fill (pick (0, 127));
                 s.numNodes = 2;
                 s.nodeArray[0] = { 0, 0 };
@@ -364,6 +375,8 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 19: d.mapperCurve.invert(); d.lineGraphCurve.flip(); break;
             case 20: d.arbLayout.settingModeArb = static_cast<LedSettingMode> (pick (1, 3)); d.arbLayout.refresh(); break;
             case 21: d.isoLayout.ledMantaModeIso = static_cast<DeviceLedMode> (pick (0, 2)); d.arbLayout.ledMantaModeArb = static_cast<DeviceLedMode> (pick (0, 2)); break;
+            case 22: d.expChan = pick (1, 16); break;
+            case 23: manta->player.settingsChanged(); break; // as the panel does after a choice
         }
         if (step % 32 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -379,4 +392,17 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
     EXPECT_GT (sent.size(), 100u);
     EXPECT_EQ (unmatchedNotes (sent), 0) << "no stuck notes";
     EXPECT_TRUE (statusMessages.isEmpty()) << statusMessages.joinIntoString ("\n");
+
+    // Every message checked in the order it went out. The sliders share the
+    // pads' controller numbers here, so controllers are not held to the
+    // pads' rules; notes, aftertouch, pressure and MPE zones are.
+    MidiChecker checker;
+    checker.checkingPadExpression = false;
+    for (const auto& message : sent)
+        checker.check (message);
+    checker.allReleased();
+    std::string problems;
+    for (size_t i = 0; i < checker.problems.size() && i < 20; ++i)
+        problems += checker.problems[i] + "\n";
+    EXPECT_TRUE (checker.problems.empty()) << checker.problems.size() << " problems, the first:\n" << problems;
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 #include <functional>
 #include <random>
 
@@ -454,9 +459,28 @@ TEST (SettingsFile, TextThatIsNotUtf8IsRefusedBeforeParsing)
 TEST (SettingsFile, ProcessingInstructionsCannotFreezeTheReader)
 {
     // Each of these kept JUCE's XML reader busy for ever.
+    // Each must be answered within a time limit, with the outcome its content
+    // deserves: not a settings file, or an empty one that loads every default.
+    struct Case { const char* text; FileResult::Outcome expected; };
+    for (const auto c : { Case { "<d f=\"\"b=\"\"><?" "?>\"", FileResult::failed },
+                          Case { "<a><?x?>t</a>", FileResult::failed },
+                          Case { "<dataTree><?x?>t</dataTree>", FileResult::succeeded } })
+    {
+        auto answer = std::async (std::launch::async, [text = c.text] {
+            MantaData fresh;
+            return fresh.loadFromText (text, "odd.manta").outcome;
+        });
+        if (answer.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // A reader stuck for ever cannot be joined; end the run loudly.
+            ADD_FAILURE() << "the reader froze on " << c.text;
+            std::fprintf (stderr, "the settings reader froze on %s\n", c.text);
+            std::_Exit (1);
+        }
+        EXPECT_EQ (answer.get(), c.expected) << c.text;
+    }
+
     MantaData data;
-    for (const char* text : { "<d f=\"\"b=\"\"><?" "?>\"", "<a><?x?>t</a>", "<dataTree><?x?>t</dataTree>" })
-        EXPECT_NE (data.loadFromText (text, "odd.manta").outcome, FileResult::cancelled) << text;
 
     const auto result = data.loadFromText ("<?xml version=\"1.0\"?><?odd?>\n<dataTree channel=\"3\"><?pi?>text</dataTree>",
                                            "pi.manta");
@@ -507,4 +531,96 @@ TEST (SettingsFile, SettingsCompareFieldByField)
     b = a;
     b.midiNoteLedArrayArb[127] = 1;
     EXPECT_NE (a, b);
+}
+
+namespace
+{
+MantaSettings withNodes (std::initializer_list<LineGraphSettings::Node> nodes)
+{
+    MantaSettings settings;
+    settings.numNodes = static_cast<int> (nodes.size());
+    size_t k = 0;
+    for (const auto& node : nodes)
+        settings.nodeArray[k++] = node;
+    return settings;
+}
+} // namespace
+
+TEST (SettingsFile, NodesWithinRoundingOfABoundOrANeighbourLoadAndAreHeldThere)
+{
+    // Values that editing once wrote at some window sizes: a last node a
+    // rounding step past 210, a flipped first node a step below 0, an inner
+    // node a fraction left of its neighbour.
+    struct Case
+    {
+        const char* name;
+        MantaSettings file;
+        std::vector<LineGraphSettings::Node> expected;
+    };
+    const Case cases[] {
+        { "LastPast210", withNodes ({ { 0, 0 }, { 105, 0.5f }, { 210.0000153f, 1 } }), { { 0, 0 }, { 105, 0.5f }, { 210, 1 } } },
+        { "FirstBelow0", withNodes ({ { -0.0000153f, 1 }, { 105, 0.5f }, { 210, 0 } }), { { 0, 1 }, { 105, 0.5f }, { 210, 0 } } },
+        { "LeftOfNeighbour", withNodes ({ { 0, 0 }, { 52.5f, 0.25f }, { 52.4995f, 0.5f }, { 210, 1 } }),
+          { { 0, 0 }, { 52.5f, 0.25f }, { 52.5f, 0.5f }, { 210, 1 } } },
+        { "YJustAboveOne", withNodes ({ { 0, 0 }, { 210, 1.0004f } }), { { 0, 0 }, { 210, 1 } } },
+    };
+    for (const auto& c : cases)
+    {
+        MantaData data;
+        const auto result = data.loadFromText (c.file.toValueTree().toXmlString(), "near.manta");
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << c.name << ": " << result.message;
+        ASSERT_EQ (data.lineGraphCurve.numNodes, static_cast<int> (c.expected.size())) << c.name;
+        for (size_t k = 0; k < c.expected.size(); ++k)
+        {
+            EXPECT_EQ (data.lineGraphCurve.nodeArray[k].x, c.expected[k].x) << c.name << " node " << k;
+            EXPECT_EQ (data.lineGraphCurve.nodeArray[k].y, c.expected[k].y) << c.name << " node " << k;
+        }
+    }
+
+    // Beyond the tolerance the file is still refused.
+    MantaData data;
+    const auto farOut = data.loadFromText (withNodes ({ { 0, 0 }, { 210.01f, 1 } }).toValueTree().toXmlString(), "far.manta");
+    EXPECT_EQ (farOut.outcome, FileResult::failed);
+    EXPECT_TRUE (farOut.message.contains ("a number from 0 to 210")) << farOut.message;
+}
+
+TEST (SettingsFile, TheCurveTableAfterALoadDependsOnTheFileAlone)
+{
+    // Nodes that do not reach the ends: before the first node and after the
+    // last the table holds the end nodes' values, whatever curve was there.
+    const auto text = withNodes ({ { 20, 0.25f }, { 180, 0.75f } }).toValueTree().toXmlString();
+
+    MantaData fresh;
+    ASSERT_EQ (fresh.loadFromText (text, "partial.manta").outcome, FileResult::succeeded);
+
+    MantaData edited;
+    edited.lineGraphCurve.invert();
+    ASSERT_EQ (edited.loadFromText (text, "partial.manta").outcome, FileResult::succeeded);
+
+    for (size_t i = 0; i < LineGraphCurve::tableSize; ++i)
+        ASSERT_EQ (edited.lineGraphCurve.graphMap[i].load(), fresh.lineGraphCurve.graphMap[i].load()) << "entry " << i;
+    EXPECT_FLOAT_EQ (fresh.lineGraphCurve.graphMap[5].load(), 0.25f);
+    EXPECT_FLOAT_EQ (fresh.lineGraphCurve.graphMap[200].load(), 0.75f);
+    EXPECT_FLOAT_EQ (fresh.lineGraphCurve.graphMap[210].load(), 0.75f);
+}
+
+TEST (SettingsFile, AFileWithoutIsomorphicNotesTakesThemFromItsIntervals)
+{
+    auto settings = unusualSettings();
+    settings.upLeft = 4;
+    settings.upRight = 3;
+    auto tree = settings.toValueTree();
+    tree.removeChild (tree.getChildWithName ("isoNote"), nullptr);
+
+    MantaData data;
+    const auto result = data.loadFromText (tree.toXmlString(), "old.manta");
+    ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+
+    // The same notes the boxes would make if the intervals were chosen by hand.
+    MantaData chosen;
+    chosen.isoLayout.setUpLeft (4);
+    chosen.isoLayout.setUpRight (3);
+    for (size_t pad = 0; pad < 48; ++pad)
+        EXPECT_EQ (data.isoLayout.isoNote[pad].load(), chosen.isoLayout.isoNote[pad].load()) << "pad " << pad;
+    EXPECT_EQ (data.isoLayout.isoNote[1].load(), data.isoLayout.isoNote[0].load() + 3 - 4) << "a column steps by upRight - upLeft";
 }

@@ -195,6 +195,7 @@ TEST_F (ArbEditorTest, BoxesChangeTheModelAndLoadingSelectsSilently)
     layout.ledMantaModeArb.store (DeviceLedMode::redAndYellow);
     data.takeLedRequest();
     arb.loadBoxesFromModel();
+    pump(); // an asynchronous notification would arrive now
     EXPECT_EQ (box (arb, "ledSettingBox").getSelectedId(), 2);
     EXPECT_EQ (box (arb, "mantaLedModeBox").getSelectedId(), 1);
     EXPECT_EQ (data.takeLedRequest(), -1) << "no listener ran";

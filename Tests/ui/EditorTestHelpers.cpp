@@ -21,6 +21,11 @@ juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> posi
              false };
 }
 
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
 {
     component.mouseDown (mouseEvent (component, position, modifiers));

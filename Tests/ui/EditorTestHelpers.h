@@ -21,6 +21,10 @@ const juce::ModifierKeys shiftRightButton { juce::ModifierKeys::rightButtonModif
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
                              juce::ModifierKeys modifiers = leftButton, int numberOfClicks = 1);
 
+// Runs the message loop for a while, so anything posted (an asynchronous
+// notification, a status message) has been delivered when a test looks.
+void pump (int milliseconds = 20);
+
 // A press and a release at the same place.
 void click (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = leftButton);
 

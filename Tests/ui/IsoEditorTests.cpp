@@ -94,6 +94,7 @@ TEST_F (IsoEditorTest, BoxesStartWithTheirItemsAndTheDefaults)
     EXPECT_EQ (button (iso, "clearButton").getButtonText(), "Clear");
     EXPECT_EQ (label (iso, "upLeftLabel").getText(), "Up Left");
     EXPECT_EQ (label (iso, "upRightLabel").getText(), "Up Right");
+    pump();
     EXPECT_EQ (data.status.lastMessage(), "") << "setting the boxes up notified nobody";
 }
 
@@ -278,6 +279,7 @@ TEST_F (IsoEditorTest, LoadBoxesFromModelSelectsWithoutNotifying)
     layout.ledMantaModeIso.store (DeviceLedMode::yellowOnTouchOnly);
     layout.isoNote[0].store (99);
     iso.loadBoxesFromModel();
+    pump(); // an asynchronous notification would arrive now
 
     EXPECT_EQ (box (iso, "upLeftBox").getSelectedId(), 16);
     EXPECT_EQ (box (iso, "upLeftBox").getText(), "-3");

@@ -1,6 +1,7 @@
 #include "EditorTestHelpers.h"
 #include "LineGraph.h"
 #include "MantaData.h"
+#include "PanelGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -236,3 +237,81 @@ TEST_F (LineGraphTest, ButtonsInvertFlipAndReset)
     clickButton (button (graph, "resetButton"));
     EXPECT_EQ (nodes(), (std::vector<std::pair<float, float>> { { 0, 0 }, { 52.5f, 0.25f }, { 105, 0.5f }, { 157.5f, 0.75f }, { 210, 1 } }));
 }
+
+namespace
+{
+// Editing at the window widths where pixels and curve units used to disagree
+// by a rounding step (545, 555, 566, 596, 607 among them).
+class LineGraphAtWindowWidth : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        const auto area = PanelGrid (GetParam(), 500).editorArea();
+        graph.setSize (area.getWidth(), area.getHeight());
+        render (graph);
+    }
+
+    juce::Point<float> nodeOnScreen (int k) const
+    {
+        const auto& node = curve.nodeArray[k];
+        return { std::round (node.x * graph.xScale), std::round (static_cast<float> (graph.getHeight()) - node.y * graph.yScale) };
+    }
+
+    void dragNode (int k, juce::Point<float> to)
+    {
+        graph.mouseDown (mouseEvent (graph, nodeOnScreen (k)));
+        graph.mouseDrag (mouseEvent (graph, to));
+        graph.mouseDrag (mouseEvent (graph, to));
+        graph.mouseUp (mouseEvent (graph, to, {}));
+    }
+
+    // The file written now loads back with the same nodes.
+    void expectTheFileLoadsBack()
+    {
+        MantaData loaded;
+        const auto result = loaded.loadFromText (data.createValueTree().toXmlString(), "curve.manta");
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+        EXPECT_TRUE (loaded.snapshot() == data.snapshot());
+    }
+
+    MantaData data;
+    LineGraphCurve& curve = data.lineGraphCurve;
+    LineGraph graph { curve };
+};
+} // namespace
+
+TEST_P (LineGraphAtWindowWidth, PushingANodeOntoItsNeighbourStopsExactlyThere)
+{
+    dragNode (1, { 1.0f, 10.0f });
+    dragNode (2, { -50.0f, 10.0f });
+    EXPECT_EQ (curve.nodeArray[2].x, curve.nodeArray[1].x);
+    EXPECT_GE (curve.nodeArray[3].x, curve.nodeArray[2].x);
+    expectTheFileLoadsBack();
+}
+
+TEST_P (LineGraphAtWindowWidth, TheEndNodesStayExactlyAtTheEndsThroughDragsAndFlips)
+{
+    const int last = curve.numNodes - 1;
+    dragNode (last, { static_cast<float> (graph.getWidth()), 30.0f });
+    EXPECT_EQ (curve.nodeArray[last].x, 210.0f);
+    clickButton (button (graph, "flipButton"));
+    EXPECT_EQ (curve.nodeArray[0].x, 0.0f);
+    EXPECT_EQ (curve.nodeArray[last].x, 210.0f);
+    expectTheFileLoadsBack();
+}
+
+TEST_P (LineGraphAtWindowWidth, ADoubleClickInLineWithTheLastNodeKeepsTheCurveWhole)
+{
+    const int nodesBefore = curve.numNodes;
+    const auto at = juce::Point<float> (nodeOnScreen (nodesBefore - 1).x, static_cast<float> (graph.getHeight() / 2));
+    graph.mouseDoubleClick (mouseEvent (graph, at, leftButton, 2));
+    const int last = curve.numNodes - 1;
+    ASSERT_GE (curve.numNodes, nodesBefore);
+    EXPECT_EQ (curve.nodeArray[last].x, 210.0f) << "nothing after the last node is drawn back to the origin";
+    for (int k = 1; k < curve.numNodes; ++k)
+        EXPECT_GE (curve.nodeArray[k].x, curve.nodeArray[k - 1].x) << "node " << k;
+    expectTheFileLoadsBack();
+}
+
+INSTANTIATE_TEST_SUITE_P (Widths, LineGraphAtWindowWidth, ::testing::Values (500, 545, 555, 566, 596, 600, 607, 800, 1200));

@@ -13,11 +13,6 @@ namespace vm = virtualmanta;
 
 namespace
 {
-void pump (int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Clicks a button as a user would: the click goes through the message loop.
 void click (juce::Button& button)
 {
@@ -356,7 +351,8 @@ TEST_F (PanelTest, ExpressionModeEnablesItsControls)
     struct Row { int mode, controllerId; bool multi, cc, expOut, hiRes, expChannel; };
     for (const auto r : { Row { 2, 8, false, true, true, false, true }, Row { 2, 1, false, true, true, true, true },
                           Row { 3, 1, true, true, false, true, false }, Row { 3, 8, true, true, false, false, false },
-                          Row { 4, 1, false, false, false, false, false }, Row { 1, 8, false, false, false, false, false } })
+                          Row { 4, 1, false, false, false, false, false }, Row { 1, 8, false, false, false, false, false },
+                          Row { 5, 1, true, false, false, false, false } })
     {
         choose (box (*panel, "ccToUseBox"), r.controllerId);
         choose (box (*panel, "expressionModeBox"), r.mode);
