@@ -586,3 +586,126 @@ TEST_F (EngineTest, PolyAftertouchOfAReleaseGoesToTheNoteThePadStarted)
     for (const auto& line : released)
         EXPECT_EQ (line.find (" 35"), std::string::npos) << "a message went to the transposed note: " << line;
 }
+
+namespace
+{
+struct PlayCase
+{
+    const char* name;
+    ExpressionMode mode;
+    int controller; // -1: channel pressure
+    bool deviceVelocity;
+    Lines touch, harder, release;
+};
+
+void PrintTo (const PlayCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class EveryModePlaysTheReportItHandles : public EngineTest, public ::testing::WithParamInterface<PlayCase> {};
+
+// A touch at 105 (expression 63), pressed harder to 126 (76), released:
+// each report's own value goes out, expression only while its note sounds,
+// and a release ends with 0 before the note-off.
+TEST_P (EveryModePlaysTheReportItHandles, TouchHarderRelease)
+{
+    const auto& c = GetParam();
+    data().expressionMode.store (c.mode);
+    data().ccToUse.store (c.controller);
+    data().fastVel.store (! c.deviceVelocity);
+    manta->player.settingsChanged();
+    takeMidi();
+
+    pad (0, 105);
+    if (c.deviceVelocity)
+    {
+        EXPECT_TRUE (takeMidi().empty()) << "nothing before the device's velocity starts the note";
+        velocity (0, 90);
+    }
+    EXPECT_EQ (takeMidi(), c.touch);
+    pad (0, 126);
+    EXPECT_EQ (takeMidi(), c.harder);
+    pad (0, 0);
+    EXPECT_EQ (takeMidi(), c.release);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, EveryModePlaysTheReportItHandles,
+    ::testing::Values (
+        PlayCase { "PolyAftertouch", ExpressionMode::polyAftertouch, -1, false,
+                   { "main ch1 on 30 v64", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v0" } },
+        PlayCase { "PolyAftertouchDeviceVelocity", ExpressionMode::polyAftertouch, -1, true,
+                   { "main ch1 on 30 v90", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v0" } },
+        PlayCase { "OneChannelPressure", ExpressionMode::ccOneChannel, -1, false,
+                   { "main ch1 on 30 v64", "main ch1 pressure 63" }, { "main ch1 pressure 76" }, { "main ch1 pressure 0", "main ch1 off 30 v0" } },
+        PlayCase { "OneChannelController", ExpressionMode::ccOneChannel, 11, true,
+                   { "main ch1 on 30 v90", "main ch1 cc 11=63" }, { "main ch1 cc 11=76" }, { "main ch1 cc 11=0", "main ch1 off 30 v0" } },
+        // The rotation starts after channel 1.
+        PlayCase { "MultiChannelController", ExpressionMode::multiChannelCc, 11, false,
+                   { "main ch2 on 30 v64", "main ch2 cc 11=63" }, { "main ch2 cc 11=76" }, { "main ch2 cc 11=0", "main ch2 off 30 v0" } },
+        PlayCase { "MultiChannelPressureDeviceVelocity", ExpressionMode::multiChannelCc, -1, true,
+                   { "main ch2 on 30 v90", "main ch2 pressure 63" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
+        PlayCase { "Mpe", ExpressionMode::mpe, -1, false,
+                   { "main ch2 pressure 63", "main ch2 on 30 v64" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
+        PlayCase { "MpeDeviceVelocity", ExpressionMode::mpe, -1, true,
+                   { "main ch2 pressure 63", "main ch2 on 30 v90" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
+        PlayCase { "ExpressionOff", ExpressionMode::off, -1, true, { "main ch1 on 30 v90" }, {}, { "main ch1 off 30 v0" } }),
+    [] (const ::testing::TestParamInfo<PlayCase>& param) { return std::string (param.param.name); });
+
+TEST_F (EngineTest, APadHeldThroughAPanicStaysSilentInEveryModeUntilTouchedAgain)
+{
+    for (const auto mode : { ExpressionMode::polyAftertouch, ExpressionMode::ccOneChannel, ExpressionMode::multiChannelCc,
+                             ExpressionMode::mpe, ExpressionMode::off })
+    {
+        data().expressionMode.store (mode);
+        manta->player.settingsChanged();
+        pad (0, 105);
+        manta->player.panic();
+        takeMidi();
+
+        pad (0, 150);
+        pad (0, 160);
+        EXPECT_TRUE (takeMidi().empty()) << "mode " << static_cast<int> (mode) << ": a held pad plays nothing after a panic";
+        pad (0, 0);
+        EXPECT_TRUE (takeMidi().empty()) << "mode " << static_cast<int> (mode) << ": nor when it is released";
+        pad (0, 105);
+        const auto again = takeMidi();
+        EXPECT_NE (std::find_if (again.begin(), again.end(), [] (const std::string& l) { return l.find (" on 30 ") != std::string::npos; }),
+                   again.end())
+            << "mode " << static_cast<int> (mode) << ": a fresh touch plays";
+        pad (0, 0);
+        takeMidi();
+    }
+}
+
+TEST_F (EngineTest, APadHeldWhenTheDeviceConnectsPlaysOnlyAfterAFreshTouch)
+{
+    // The first report of a connection shows pad 0 already pressed: it is
+    // not a touch the musician made now, so it stays silent (nothing at
+    // all is sent for it) until it is released and touched again.
+    const auto report = [this] (int value) {
+        virtualmanta::DeviceState state;
+        state.pads[0] = value;
+        auto bytes = virtualmanta::buildReport (state);
+        manta->FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
+    };
+    for (const auto mode : { ExpressionMode::polyAftertouch, ExpressionMode::ccOneChannel, ExpressionMode::mpe })
+    {
+        data().expressionMode.store (mode);
+        manta->player.settingsChanged();
+        manta->prepareForNewConnection();
+        takeMidi();
+
+        report (100);
+        report (180);
+        report (0);
+        EXPECT_TRUE (takeMidi().empty()) << "mode " << static_cast<int> (mode);
+
+        report (105);
+        const auto touched = takeMidi();
+        EXPECT_NE (std::find_if (touched.begin(), touched.end(), [] (const std::string& l) { return l.find (" on 30 ") != std::string::npos; }),
+                   touched.end())
+            << "mode " << static_cast<int> (mode) << ": a fresh touch plays";
+        report (0);
+        EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+    }
+}
