@@ -2,11 +2,17 @@
 # End-to-end test of the real application in a real window. Needs an X
 # display (run under xvfb-run), a window manager for the close button
 # (openbox), xdotool and ImageMagick.
-#   run-e2e.sh <PadweaveE2E binary> <output folder>
+#   run-e2e.sh <PadweaveE2E binary> <output folder> [emulator [its arguments]]
+# The emulator (qemu user mode) runs a cross-built binary on the build machine.
 set -euo pipefail
 
 app=$1
 out=$2
+shift 2
+emulator=("$@")
+# Time limits and pauses are for a PC; under an emulator CTest sets a factor
+# for them (the window and the engine are that much slower there).
+scale=${PADWEAVE_TEST_TIME_SCALE:-1}
 rm -rf "$out"
 mkdir -p "$out"
 touch "$out/commands.txt"
@@ -15,7 +21,7 @@ fail() { echo "FAIL: $*"; echo "--- state"; cat "$out/state.txt" 2>/dev/null || 
 state() { grep -E "^$1=" "$out/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
 waitFor() { # <description> <command...>
     local what=$1; shift
-    for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+    for _ in $(seq 1 $((100 * scale))); do "$@" && return 0; sleep 0.1; done
     fail "$what"
 }
 stateIs() { [ "$(state "$1")" = "$2" ]; }
@@ -27,19 +33,22 @@ command() { # appends a command and waits until the driver has carried it out
     waitFor "command '$*' carried out" stateIs commands "$commandsSent"
 }
 shot() { import -window root "$out/$1.png"; }
+pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds * factor }')"; }
 
 openbox > "$out/openbox.txt" 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-sleep 0.5
+pause 0.5
 
-PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "$app" > "$out/stdout.txt" 2>&1 &
+PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" > "$out/stdout.txt" 2>&1 &
 pid=$!
 
 wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
 [ -n "$wid" ] || fail "no window titled Padweave"
-geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
-[ "$geometry" = "600x600" ] || fail "window is $geometry, not 600x600"
+size() { xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}'; }
+sizeIs() { [ "$(size)" = "$1" ]; }
+# The window can be mapped before it is given its size (under emulation it is).
+waitFor "the window at 600x600 (mapped at $(size))" sizeIs 600x600
 
 waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
@@ -82,11 +91,11 @@ waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/m
 # window manager's title bar and border included, so the client area inside
 # stays a little smaller than 500 by 500.
 xdotool windowsize "$wid" 300 300
-sleep 0.5
-small=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
+pause 0.5
+small=$(size)
 [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ] || fail "window shrank to $small"
 xdotool windowsize "$wid" 600 600
-sleep 0.3
+pause 0.3
 
 # Unplugged while playing: the note ends and the panel says so. The free
 # layout, shown last, is the one that plays: pad 33 has note 58 there.
@@ -108,7 +117,7 @@ waitFor "connected again" stateIs connect "Connected to 1234"
 # keyboard from the item chosen now down to the last, "MPE"): the zone is
 # announced and two pads play on member channels of their own.
 click 98 183
-sleep 0.5
+pause 0.5
 xdotool key Down Down Down Down Return
 waitFor "MPE chosen" stateIs expressionMode 5
 waitFor "the MPE zone announced" midiHas "main ch1 cc 6=8"
