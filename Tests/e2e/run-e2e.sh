@@ -17,7 +17,14 @@ rm -rf "$out"
 mkdir -p "$out"
 touch "$out/commands.txt"
 
-fail() { echo "FAIL: $*"; echo "--- state"; cat "$out/state.txt" 2>/dev/null || true; echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    import -window root "$out/failure.png" 2>/dev/null || true
+    [ -z "${wid:-}" ] || echo "--- window size $(size)"
+    echo "--- state"; cat "$out/state.txt" 2>/dev/null || true
+    echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true
+    exit 1
+}
 state() { grep -E "^$1=" "$out/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
 waitFor() { # <description> <command...>
     local what=$1; shift
@@ -38,17 +45,34 @@ pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds
 openbox > "$out/openbox.txt" 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-pause 0.5
+# The window manager announces itself on the root window once it manages windows.
+waitFor "the window manager" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 
 PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" > "$out/stdout.txt" 2>&1 &
 pid=$!
 
-wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
-[ -n "$wid" ] || fail "no window titled Padweave"
-size() { xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}'; }
+sizeOf() { xdotool getwindowgeometry "$1" 2>/dev/null | grep Geometry | awk '{print $2}'; }
+size() { sizeOf "$wid"; }
 sizeIs() { [ "$(size)" = "$1" ]; }
-# The window can be mapped before it is given its size (under emulation it is).
-waitFor "the window at 600x600 (mapped at $(size))" sizeIs 600x600
+visibleWindows() { xdotool search --onlyvisible --name '^Padweave$' 2>/dev/null || true; }
+# While the program sets its window up, JUCE shows and replaces it more than
+# once (a first one at JUCE's default 128x128). On a PC that is too quick to
+# see; under emulation the script can catch one that is about to go. The
+# driver writes its first state once the window is set up, so the program's
+# window is looked for after that: the one window at the size the program
+# gives it.
+waitFor "the driver's first state" test -s "$out/state.txt"
+programWindow() {
+    local w
+    for w in $(visibleWindows); do
+        [ "$(sizeOf "$w")" = 600x600 ] && { wid=$w; return 0; }
+    done
+    return 1
+}
+oneWindow() { [ "$(visibleWindows | wc -l)" -eq 1 ]; }
+wid=
+waitFor "one window titled Padweave" oneWindow
+waitFor "the window at 600x600" programWindow
 
 waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
@@ -89,13 +113,17 @@ waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/m
 
 # The window keeps to its size limits. They hold for the whole window, the
 # window manager's title bar and border included, so the client area inside
-# stays a little smaller than 500 by 500.
+# stays a little smaller than 500 by 500. The script waits for each resize to
+# be carried out, as the clicks below depend on the window's size.
+shrunkToItsLimits() {
+    local small
+    small=$(size)
+    [ "$small" != 600x600 ] && [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ]
+}
 xdotool windowsize "$wid" 300 300
-pause 0.5
-small=$(size)
-[ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ] || fail "window shrank to $small"
+waitFor "the window shrunk, to no less than 450x450" shrunkToItsLimits
 xdotool windowsize "$wid" 600 600
-pause 0.3
+waitFor "the window at 600x600 again" sizeIs 600x600
 
 # Unplugged while playing: the note ends and the panel says so. The free
 # layout, shown last, is the one that plays: pad 33 has note 58 there.
