@@ -36,10 +36,19 @@ sleep 0.5
 PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "$app" > "$out/stdout.txt" 2>&1 &
 pid=$!
 
-wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
-[ -n "$wid" ] || fail "no window titled Padweave"
-geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
-[ "$geometry" = "600x600" ] || fail "window is $geometry, not 600x600"
+# The main window, 600x600 at start. A slow build can show a window of the
+# same name before the main one has its size, so the search is repeated
+# until a window of that name has it.
+geometryOf() { xdotool getwindowgeometry "$1" 2>/dev/null | grep Geometry | awk '{print $2}'; }
+findMainWindow() {
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Padweave$' 2>/dev/null); do
+        if [ "$(geometryOf "$w")" = "600x600" ]; then wid=$w; return 0; fi
+    done
+    return 1
+}
+wid=
+waitFor "a window titled Padweave of 600x600" findMainWindow
 
 waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
@@ -83,7 +92,7 @@ waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/m
 # stays a little smaller than 500 by 500.
 xdotool windowsize "$wid" 300 300
 sleep 0.5
-small=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
+small=$(geometryOf "$wid")
 [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ] || fail "window shrank to $small"
 xdotool windowsize "$wid" 600 600
 sleep 0.3
