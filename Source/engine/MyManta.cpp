@@ -74,9 +74,14 @@ void MyManta::run()
 
     while (! threadShouldExit())
     {
+        // With one Manta the read itself waits for the next report, so a
+        // touch is played the moment it arrives; the poll interval only
+        // bounds how long an LED request can wait. With several the loop
+        // polls them all and sleeps in between.
+        bool waited = false;
         try
         {
-            MantaUSB::HandleEvents();
+            waited = MantaUSB::HandleEventsWaiting (pollWaitMs());
         }
         catch (const MantaCommunicationException&)
         {
@@ -89,7 +94,8 @@ void MyManta::run()
             reportError (e);
         }
 
-        wait (pollWaitMs());
+        if (! waited && ! threadShouldExit())
+            wait (pollWaitMs());
 
         const int request = data.takeLedRequest();
         if (request != -1)

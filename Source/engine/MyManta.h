@@ -58,8 +58,9 @@ public:
     void SliderEvent (int id, int value) override;
     void ButtonVelocityEvent (int id, int velocity) override;
 
-    // Milliseconds the loop waits between polls: 5 until the first event,
-    // then pollInterval.
+    // Longest wait of the loop for the device's next report (with several
+    // Mantas: its sleep between polls), which is also the longest an LED
+    // request waits: 5 ms until the first event, then pollInterval.
     int pollWaitMs() const;
 
     // Called on the message thread after the engine lost the device.
