@@ -357,9 +357,10 @@ void MyManta::DeviceEventNotifier::handleAsyncUpdate()
         events.swap (pending);
     }
 
-    for (const auto& [event, serial] : events)
+    for (const auto& entry : events)
     {
-        const int eventSerial = serial;
+        const auto event = entry.first;
+        const int eventSerial = entry.second;
         owner.data.status.reportErrorsOf ([this, event, eventSerial] {
             switch (event)
             {
