@@ -27,6 +27,8 @@ MainContentComponent::MainContentComponent()
     std::cout << "main component constructed" << std::endl;
 
     manta.onDisconnected = [this] { mantaDisconnected(); };
+    manta.onConnected = [this] (int serial) { topBar.mantaConnected (serial); };
+    manta.onFoundButNotOpenable = [this] { topBar.mantaNotOpenable(); };
     manta.data.status.onMessage = [this] (const juce::String& message) { showStatus (message); };
 
     topBar.toggleConnection();
@@ -39,6 +41,8 @@ MainContentComponent::~MainContentComponent()
     // reports may reach this panel after this point.
     manta.data.status.onMessage = nullptr;
     manta.onDisconnected = nullptr;
+    manta.onConnected = nullptr;
+    manta.onFoundButNotOpenable = nullptr;
 }
 
 void MainContentComponent::paint (juce::Graphics& g)

@@ -149,6 +149,9 @@ void TopBar::handleFileBox (int index)
         data.status.report (result.message);
 }
 
+const juce::String TopBar::notOpenableMessage =
+    "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README";
+
 void TopBar::toggleConnection()
 {
     connectButton.setToggleState (connectToManta(), juce::dontSendNotification);
@@ -159,30 +162,65 @@ bool TopBar::connectToManta()
     if (manta.isPlaying())
     {
         manta.disconnect();
-        connectButton.setButtonText ("Connect");
+        showNotConnected();
         data.status.report ("Disconnected");
         return false;
     }
 
     const auto result = manta.connect();
-    if (! result.connected)
+    if (result.connected)
     {
-        connectButton.setButtonText ("Connect");
-        std::cout << "Could not find an attached Manta." << std::endl;
-        data.status.report ("Could not find an attached Manta.");
-        return false;
+        showConnected (result.serial);
+        return true;
     }
 
-    connectedSerial = result.serial;
+    showNotConnected();
+    if (result.foundButNotOpenable)
+    {
+        data.status.report (notOpenableMessage);
+    }
+    else
+    {
+        std::cout << "Could not find an attached Manta." << std::endl;
+        data.status.report ("Could not find an attached Manta; waiting for one to be plugged in");
+    }
+    return false;
+}
+
+void TopBar::showConnected (int serial)
+{
+    connectedSerial = serial;
     std::cout << "serial is " << connectedSerial << std::endl;
+    connectButton.setToggleState (true, juce::dontSendNotification);
     connectButton.setButtonText ("Connected to " + juce::String (connectedSerial));
     data.status.report ("Connected successfully to serial " + juce::String (connectedSerial));
-    return true;
+}
+
+void TopBar::showNotConnected()
+{
+    connectButton.setToggleState (false, juce::dontSendNotification);
+    connectButton.setButtonText ("Connect");
 }
 
 void TopBar::mantaDisconnected()
 {
-    connectButton.setToggleState (false, juce::dontSendNotification);
-    connectButton.setButtonText ("Connect");
-    data.status.report ("The Manta was unexpectedly disconnected");
+    // Back already, or disconnected by the user since: that is what shows.
+    const auto state = manta.deviceStatus().state;
+    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable)
+        return;
+
+    showNotConnected();
+    data.status.report ("The Manta was unexpectedly disconnected; waiting for it to come back");
+}
+
+void TopBar::mantaConnected (int serial)
+{
+    if (manta.deviceStatus().state == DeviceState::connected)
+        showConnected (serial);
+}
+
+void TopBar::mantaNotOpenable()
+{
+    if (manta.deviceStatus().state == DeviceState::foundButNotOpenable)
+        data.status.report (notOpenableMessage);
 }

@@ -24,12 +24,20 @@ public:
     void toggleConnection();
     // The same, returning whether a Manta is connected afterwards.
     bool connectToManta();
+
+    // What the engine tells, shown unless something newer already holds.
     void mantaDisconnected();
+    void mantaConnected (int serial);
+    void mantaNotOpenable();
 
     int connectedSerial = 0;
 
+    static const juce::String notOpenableMessage;
+
 private:
     void handleFileBox (int index);
+    void showConnected (int serial);
+    void showNotConnected();
 
     MyManta& manta;
     MantaData& data;

@@ -101,17 +101,48 @@ sleep 0.3
 # layout, shown last, is the one that plays: pad 33 has note 58 there.
 command press 33 120
 waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 58 ' '$out/midi.txt'"
+ledsBeforeUnplug=$(tail -n 1 "$out/leds.txt")
 command unplug
-waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected"
+waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected; waiting for it to come back"
 waitFor "the connect button off" stateIs connect "Connect"
 waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v0"
+[ "$(state deviceState)" = waiting ] || fail "not waiting for the Manta: $(state deviceState)"
 shot disconnected
 
-# Plugged in again and connected from the button.
+# Plugged in again: it connects by itself, with no click, and its LEDs show
+# the active layout as before.
 command release 33
+framesBeforeReplug=$(wc -l < "$out/leds.txt")
 command plug
+waitFor "connected again by itself" stateIs connect "Connected to 1234"
+waitFor "the status line" stateIs status "Connected successfully to serial 1234"
+waitFor "the LEDs sent again" bash -c "[ \$(wc -l < '$out/leds.txt') -gt $framesBeforeReplug ]"
+waitFor "the same LEDs as before the unplug" bash -c "[ \"\$(tail -n 1 '$out/leds.txt')\" = '$ledsBeforeUnplug' ]"
+command press 33 120
+waitFor "pad 33 plays after the replug" bash -c "[ \$(grep -c '^main ch1 on 58 ' '$out/midi.txt') -ge 2 ]"
+command release 33
+waitFor "and ends" bash -c "[ \$(grep -c '^main ch1 off 58 v0' '$out/midi.txt') -ge 2 ]"
+shot reconnected
+
+# Disconnected by the user, it stays so across a replug, until Connect.
 click 510 26
-waitFor "connected again" stateIs connect "Connected to 1234"
+waitFor "disconnected by the user" stateIs status "Disconnected"
+command unplug
+command plug
+sleep 2.5 # more than two of the watcher's looks
+stateIs connect "Connect" || fail "a replug connected after the user's disconnect"
+[ "$(state deviceState)" = disconnectedByUser ] || fail "device state $(state deviceState)"
+
+# A Manta the user may not open: Connect says so and points to the udev
+# rule; once it may be opened, the watcher connects it.
+command unplug
+command plug-locked
+click 510 26
+waitFor "the cannot-open message" stateIs status "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README"
+[ "$(state deviceState)" = foundButNotOpenable ] || fail "device state $(state deviceState)"
+shot cannot-open
+command unlock
+waitFor "connected once it may be opened" stateIs connect "Connected to 1234"
 
 # MPE, chosen in the expression box as a user does (the box's menu, by
 # keyboard from the item chosen now down to the last, "MPE"): the zone is

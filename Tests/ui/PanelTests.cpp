@@ -266,24 +266,91 @@ TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
 {
     makePanel();
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (status(), "Could not find an attached Manta.");
+    EXPECT_EQ (status(), "Could not find an attached Manta; waiting for one to be plugged in");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::waiting);
 }
 
-TEST_F (PanelTest, LostDeviceIsReported)
+TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 {
     const int device = vm::plug (L"5");
     makePanel();
+    panel->manta.watchIntervalMs.store (20);
     vm::unplug (device);
-    for (int i = 0; i < 100 && status() != "The Manta was unexpectedly disconnected"; ++i)
+    const juce::String lost ("The Manta was unexpectedly disconnected; waiting for it to come back");
+    for (int i = 0; i < 100 && status() != lost; ++i)
         pump (10);
-    EXPECT_EQ (status(), "The Manta was unexpectedly disconnected");
+    EXPECT_EQ (status(), lost);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
 
     vm::plug (L"5");
-    click (button (*panel, "connectButton"));
+    for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
+        pump (10);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 5");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Connected successfully to serial 5");
+}
+
+TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    const int device = vm::plug (L"1234");
+    for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
+        pump (10);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 1234");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Connected successfully to serial 1234");
+    for (int i = 0; i < 100 && vm::writtenReports (device).empty(); ++i)
+        pump (10);
+    EXPECT_FALSE (vm::writtenReports (device).empty()) << "the pads' LEDs were sent";
+
+    // Connected by the watcher, disconnected by the button as usual.
+    click (button (*panel, "connectButton"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_EQ (status(), "Disconnected");
+}
+
+TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
+{
+    const int device = vm::plug (L"77");
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    click (button (*panel, "connectButton"));
+    ASSERT_EQ (status(), "Disconnected");
+    ASSERT_TRUE (panel->manta.waitForThreadToExit (2000));
+    vm::unplug (device);
+    vm::plug (L"77");
+    pump (300);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_EQ (status(), "Disconnected");
+    EXPECT_FALSE (panel->manta.IsConnected());
+}
+
+TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    std::vector<juce::String> shown;
+    panel->manta.data.status.onMessage = [&shown, this] (const juce::String& message) {
+        shown.push_back (message);
+        panel->showStatus (message);
+    };
+
+    vm::plugUnopenable (L"31");
+    for (int i = 0; i < 100 && shown.empty(); ++i)
+        pump (10);
+    pump (300); // many more looks
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0], TopBar::notOpenableMessage);
+    EXPECT_TRUE (shown[0].contains ("udev rule in the README"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+
+    click (button (*panel, "connectButton")); // asked by the user: said again
+    panel->manta.data.status.onMessage = [this] (const juce::String& message) { panel->showStatus (message); };
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown[1], TopBar::notOpenableMessage);
 }
 
 struct BoxCase
