@@ -127,6 +127,8 @@ void MyManta::onExit()
     }
 
     endAllNotes();
+    // Nothing is held on a device that is closed; the window shows it so.
+    data.touches.clear();
     Disconnect();
 }
 

@@ -22,8 +22,15 @@ const char* hintFor (EditMode mode)
 }
 } // namespace
 
-EditorPanel::EditorPanel (MantaData& dataToEdit) : data (dataToEdit)
+EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (dataToEdit)
 {
+    lineGraph.edits.connect (history);
+    mapperGraph.edits.connect (history);
+    isoEditor.edits.connect (history);
+    arbEditor.edits.connect (history);
+    isoEditor.showTouches (data.touches);
+    arbEditor.showTouches (data.touches);
+
     lineGraph.setComponentID ("lineGraph");
     mapperGraph.setComponentID ("mapperGraph");
     isoEditor.setComponentID ("isoEditor");
@@ -104,7 +111,8 @@ void EditorPanel::showEditor()
             break;
     }
 
-    data.status.report (hintFor (mode));
+    if (onHint)
+        onHint (hintFor (mode));
 }
 
 juce::TextButton& EditorPanel::selectorFor (EditMode mode)

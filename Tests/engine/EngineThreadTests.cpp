@@ -380,3 +380,15 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
     EXPECT_EQ (unmatchedNotes (sent), 0) << "no stuck notes";
     EXPECT_TRUE (statusMessages.isEmpty()) << statusMessages.joinIntoString ("\n");
 }
+
+TEST_F (EngineThreadTest, AClosedDeviceLeavesNoPadPressed)
+{
+    connectAndStart();
+    vm::queueReport (device, reportWithPad (33, 105));
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+    EXPECT_EQ (data().touches.valueOf (33), 105);
+
+    vm::unplug (device);
+    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_EQ (data().touches.valueOf (33), 0) << "the window shows no pad held on a device that is gone";
+}

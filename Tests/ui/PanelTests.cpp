@@ -13,11 +13,6 @@ namespace vm = virtualmanta;
 
 namespace
 {
-void pump (int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 // Clicks a button as a user would: the click goes through the message loop.
 void click (juce::Button& button)
 {
@@ -162,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 600, 600, "numMultiChannelsBox", { 15, 232, 166, 22 } },
         LayoutCase { 600, 600, "thinBox", { 15, 262, 166, 22 } },
         LayoutCase { 600, 600, "expOutBox", { 188, 262, 95, 22 } },
-        LayoutCase { 600, 600, "layoutLabel", { 345, 82, 71, 22 } },
+        LayoutCase { 600, 600, "layoutLabel", { 345, 82, 206, 22 } },
         LayoutCase { 600, 600, "semitoneDownButton", { 345, 112, 63, 22 } },
         LayoutCase { 600, 600, "semitoneUpButton", { 416, 112, 63, 22 } },
         LayoutCase { 600, 600, "octaveDownButton", { 345, 142, 63, 22 } },
@@ -212,8 +207,8 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
 
     EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
     EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
-    EXPECT_EQ (box (*panel, "pollIntervalBox").getItemText (0), "1ms");
-    EXPECT_EQ (box (*panel, "thinBox").getText(), "1");
+    EXPECT_EQ (box (*panel, "pollIntervalBox").getItemText (0), "poll 1ms");
+    EXPECT_EQ (box (*panel, "thinBox").getText(), "Thinning 1");
     EXPECT_EQ (box (*panel, "slider0Box").getText(), "Sli1 CC2 Breath");
     EXPECT_EQ (box (*panel, "slider1Box").getText(), "Sli2 CC5 Porta");
     EXPECT_EQ (box (*panel, "numMultiChannelsBox").getItemId (0), 2);
@@ -239,8 +234,9 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
 {
     const int device = vm::plug (L"1234");
     makePanel();
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 1234");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect") << "what a click will do";
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
     EXPECT_EQ (panel->manta.GetSerialNumber(), 1234);
     EXPECT_TRUE (panel->manta.isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
@@ -257,13 +253,15 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
     EXPECT_TRUE (panel->manta.waitForThreadToExit (2000));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 77");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect");
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Connected successfully to serial 77");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 77 connected");
     EXPECT_TRUE (panel->manta.isThreadRunning());
 }
 
@@ -273,6 +271,7 @@ TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
     click (button (*panel, "connectButton"));
     EXPECT_EQ (status(), "Could not find an attached Manta.");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "No Manta found");
 }
 
 TEST_F (PanelTest, LostDeviceIsReported)
@@ -285,10 +284,12 @@ TEST_F (PanelTest, LostDeviceIsReported)
     EXPECT_EQ (status(), "The Manta was unexpectedly disconnected");
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta disconnected unexpectedly");
 
     vm::plug (L"5");
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 5");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 5 connected");
 }
 
 struct BoxCase
@@ -523,9 +524,9 @@ TEST_P (PanelAfterLoad, ShowsTheLoadedSettings)
 INSTANTIATE_TEST_SUITE_P (
     Files, PanelAfterLoad,
     ::testing::Values (
-        LoadCase { "Thin02", [] (auto& s) { s.thin = 0.2f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "0.2"); } },
-        LoadCase { "Thin4", [] (auto& s) { s.thin = 4.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "4"); } },
-        LoadCase { "Thin8", [] (auto& s) { s.thin = 8.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "8"); } },
+        LoadCase { "Thin02", [] (auto& s) { s.thin = 0.2f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 0.2"); } },
+        LoadCase { "Thin4", [] (auto& s) { s.thin = 4.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 4"); } },
+        LoadCase { "Thin8", [] (auto& s) { s.thin = 8.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 8"); } },
         LoadCase { "FreeLayout", [] (auto& s) { s.editMode = EditMode::freeLayout; }, [] (auto& p) {
                       EXPECT_TRUE (button (p, "freeLayoutButton").getToggleState());
                       EXPECT_FALSE (button (p, "expGraphButton").getToggleState());
@@ -554,7 +555,7 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_EQ (box (p, "slider0Box").getText(), "Sli1 CC11 Exp");
                       EXPECT_EQ (box (p, "slider1Box").getText(), "Sli2 CC1 Mod");
                       EXPECT_EQ (box (p, "channelBox").getText(), "ch 16");
-                      EXPECT_EQ (box (p, "pollIntervalBox").getText(), "3ms");
+                      EXPECT_EQ (box (p, "pollIntervalBox").getText(), "poll 3ms");
                   } },
         LoadCase { "Intervals", [] (auto& s) { s.upLeft = -3; s.upRight = 4; s.editMode = EditMode::isoLayout; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "upLeftBox").getText(), "-3");
