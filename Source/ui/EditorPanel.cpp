@@ -59,6 +59,8 @@ void EditorPanel::setUpSelector (juce::TextButton& button, const juce::String& i
     button.setConnectedEdges (juce::Button::ConnectedOnBottom);
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, lightBlue);
+    // Dark text on the light blue of the shown editor's selector.
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
     button.onClick = [this, mode] { data.status.reportErrorsOf ([this, mode] { selectEditor (mode); }, "Error: "); };
 }
 

@@ -90,8 +90,8 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
 
     const int half = geometry.padSize / 2;
     // The widest labels (notes of the tenth octave) fit the pad whole.
-    g.setFont (controls::fittingFont ({ "C#10", "Bb10" }, static_cast<float> (geometry.padSize) * 0.85f,
-                                      static_cast<float> (geometry.padSize) * 0.45f));
+    g.setFont (controls::fittingFont ({ "C#10", "Bb10" }, static_cast<float> (geometry.padSize) * 0.75f,
+                                      static_cast<float> (geometry.padSize) * 0.4f));
 
     for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
     {

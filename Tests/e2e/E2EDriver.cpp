@@ -96,10 +96,16 @@ void E2EDriver::writeState()
     const auto& data = panel->manta.data;
     const auto* connectButton = controls::find<juce::Button> (*panel, "connectButton");
     const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
+    const auto* deviceLabel = controls::find<juce::Label> (*panel, "deviceStateLabel");
+    const auto* midiLabel = controls::find<juce::Label> (*panel, "midiStateLabel");
     juce::String state;
     state << "connect=" << connectButton->getButtonText() << "\n"
           << "connected=" << (connectButton->getToggleState() ? 1 : 0) << "\n"
           << "status=" << statusLabel->getText() << "\n"
+          << "device=" << deviceLabel->getText() << "\n"
+          << "midi=" << midiLabel->getText() << "\n"
+          << "channel=" << data.channel.load() << "\n"
+          << "arbNote0=" << data.arbLayout.arbNote[0].load() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
           << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
           << "commands=" << commandsDone << "\n";

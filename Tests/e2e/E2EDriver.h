@@ -13,7 +13,8 @@
 //   commands.txt  lines the script appends: "press <pad> <value>",
 //                 "release <pad>", "unplug", "plug"
 //   state.txt     rewritten continuously: the connect button, the status
-//                 line, the edit mode and the shown editor
+//                 line, the device and MIDI state, the channel, the free
+//                 layout's first note, the edit mode and the shown editor
 //   midi.txt      every MIDI message sent, one per line
 //   leds.txt      every LED frame written to the device, as 16 hex bytes
 class E2EDriver final : private juce::Timer, private MidiIO::Observer

@@ -7,9 +7,14 @@ set -euo pipefail
 
 app=$1
 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out" "$out/home"
 touch "$out/commands.txt"
+# The program remembers its last settings file in the user's config folder:
+# a home of its own, so the test starts as a first run and leaves the real one alone.
+export HOME="$out/home"
+unset XDG_CONFIG_HOME
 
 fail() { echo "FAIL: $*"; echo "--- state"; cat "$out/state.txt" 2>/dev/null || true; echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true; exit 1; }
 state() { grep -E "^$1=" "$out/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
@@ -27,6 +32,7 @@ command() { # appends a command and waits until the driver has carried it out
     waitFor "command '$*' carried out" stateIs commands "$commandsSent"
 }
 shot() { import -window root "$out/$1.png"; }
+keys() { xdotool windowactivate --sync "$wid" key "$@"; }
 
 openbox > "$out/openbox.txt" 2>&1 &
 wm=$!
@@ -41,8 +47,17 @@ wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
 [ "$geometry" = "600x600" ] || fail "window is $geometry, not 600x600"
 
-waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
+waitFor "connected to the virtual Manta" stateIs device "Manta 1234 connected"
+[ "$(state connect)" = "Disconnect" ] || fail "the connect button does not offer to disconnect"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
+
+# The MIDI output's state has a place of its own; without a sequencer it says so.
+if [ -e /dev/snd/seq ]; then
+    [ "$(state midi)" = "MIDI out" ] || fail "MIDI state: $(state midi)"
+else
+    [ "$(state midi)" = "MIDI output not available: check /dev/snd/seq and that the snd-seq module is loaded" ] \
+        || fail "no word of the missing MIDI output: $(state midi)"
+fi
 
 # The default layout's LEDs: pad 3 plays C (red), pad 5 plays E (yellow).
 waitFor "LED frames" test -s "$out/leds.txt"
@@ -74,6 +89,19 @@ shot editor-free
 click 70 312
 waitFor "the line graph again" stateIs status "double click to add or remove points"
 
+# "Copy notes" and Ctrl+Z: the free layout's first pad plays 42, the iso's 30.
+[ "$(state arbNote0)" = 42 ] || fail "free layout pad 0 is $(state arbNote0)"
+click 448 183
+waitFor "the notes copied" stateIs arbNote0 30
+keys ctrl+z
+waitFor "the copy undone" stateIs arbNote0 42
+waitFor "the undo said" stateIs status "Undone: Copy notes"
+[ "$(state device)" = "Manta 1234 connected" ] || fail "the device state was overwritten"
+keys ctrl+shift+z
+waitFor "the copy redone" stateIs arbNote0 30
+keys ctrl+z
+waitFor "undone again" stateIs arbNote0 42
+
 # Panic: all notes off on the sixteen channels of the main port.
 click 403 26
 waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/midi.txt') -ge 16 ]"
@@ -95,6 +123,7 @@ waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 58 ' '$out/midi.txt'
 command unplug
 waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected"
 waitFor "the connect button off" stateIs connect "Connect"
+waitFor "the device state" stateIs device "Manta disconnected unexpectedly"
 waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v0"
 shot disconnected
 
@@ -102,7 +131,7 @@ shot disconnected
 command release 33
 command plug
 click 510 26
-waitFor "connected again" stateIs connect "Connected to 1234"
+waitFor "connected again" stateIs connect "Disconnect"
 
 # Closing the window (the window manager's Alt+F4, as its close button does)
 # quits, with the LEDs dark.
@@ -115,5 +144,49 @@ last=$(tail -n 1 "$out/leds.txt")
 dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
 [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
 grep -q "exiting thread" "$out/stdout.txt" || fail "the engine did not end in order"
+
+# ---- the settings file at start ----
+# Each run: the program with its own driver folder, checked, then closed.
+runOnce() { # <folder> [settings file]
+    local dir=$1; shift
+    mkdir -p "$dir"
+    touch "$dir/commands.txt"
+    out=$dir
+    PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "$app" "$@" > "$dir/stdout.txt" 2>&1 &
+    pid=$!
+    wid=$(xdotool search --sync --onlyvisible --name '^Padweave$' | head -n 1)
+    waitFor "connected" stateIs device "Manta 1234 connected"
+}
+quitOnce() {
+    xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
+    local code=0
+    wait $pid || code=$?
+    pid=
+    [ $code -eq 0 ] || fail "exit status $code"
+}
+base=$out
+sed 's/ channel="1"/ channel="5"/' "$here/../model/data/default.manta" > "$base/concert.manta"
+
+# Named on the command line: loaded, said, and remembered.
+runOnce "$base/start-named" "$base/concert.manta"
+waitFor "the named file loaded" stateIs status 'Loaded "concert.manta" from the command line'
+[ "$(state channel)" = 5 ] || fail "channel $(state channel) after loading concert.manta"
+shot start-named
+quitOnce
+
+# Started without one: the file used last.
+runOnce "$base/start-remembered"
+waitFor "the remembered file loaded" stateIs status 'Loaded "concert.manta", the settings file used last'
+[ "$(state channel)" = 5 ] || fail "channel $(state channel) after the remembered file"
+quitOnce
+
+# The file gone: the defaults, and why.
+rm "$base/concert.manta"
+runOnce "$base/start-gone"
+waitFor "the missing file said" stateIs status \
+    'Could not load "concert.manta", the settings file used last, because there is no such file. Started with the default settings.'
+[ "$(state channel)" = 1 ] || fail "channel $(state channel) with the file gone"
+shot start-gone
+quitOnce
 
 echo "end-to-end test passed"

@@ -188,7 +188,12 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 1200, 1200, "isoLayoutButton", { 526, 603, 255, 45 } },
         LayoutCase { 1200, 1200, "editorArea", { 15, 648, 1170, 480 } },
         LayoutCase { 1200, 1200, "statusLabel", { 30, 1140, 1140, 60 } },
-        LayoutCase { 800, 600, "channelBox", { 20, 20, 85, 20 } },
+        // Rows keep to the height's margins in a window wider than high.
+        LayoutCase { 800, 600, "channelBox", { 20, 15, 85, 22 } },
+        LayoutCase { 1200, 500, "channelBox", { 30, 12, 127, 19 } },
+        LayoutCase { 1200, 500, "slider0Box", { 30, 93, 332, 19 } },
+        LayoutCase { 1200, 500, "expGraphButton", { 15, 251, 255, 19 } },
+        LayoutCase { 1200, 500, "editorArea", { 15, 270, 1170, 200 } },
         LayoutCase { 800, 600, "editorArea", { 10, 324, 780, 240 } }),
     [] (const ::testing::TestParamInfo<LayoutCase>& param) {
         return std::to_string (param.param.width) + "x" + std::to_string (param.param.height) + "_" + param.param.control;
