@@ -300,6 +300,8 @@ void MyManta::onExit()
     }
 
     endAllNotes();
+    // Nothing is held on a device that is closed; the window shows it so.
+    data.touches.clear();
     const int serial = GetSerialNumber();
     Disconnect();
 

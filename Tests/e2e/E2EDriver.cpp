@@ -106,10 +106,16 @@ void E2EDriver::writeState()
     const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
     static const char* const deviceStates[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
     const auto deviceState = static_cast<size_t> (panel->manta.deviceStatus().state);
+    const auto* deviceLabel = controls::find<juce::Label> (*panel, "deviceStateLabel");
+    const auto* midiLabel = controls::find<juce::Label> (*panel, "midiStateLabel");
     juce::String state;
     state << "connect=" << connectButton->getButtonText() << "\n"
           << "connected=" << (connectButton->getToggleState() ? 1 : 0) << "\n"
           << "status=" << statusLabel->getText() << "\n"
+          << "device=" << deviceLabel->getText() << "\n"
+          << "midi=" << midiLabel->getText() << "\n"
+          << "channel=" << data.channel.load() << "\n"
+          << "arbNote0=" << data.arbLayout.arbNote[0].load() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
           << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
           << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"

@@ -14,7 +14,8 @@
 //                 "release <pad>", "unplug", "plug", "plug-locked" (a
 //                 Manta the user may not open), "unlock" (now they may)
 //   state.txt     rewritten continuously: the connect button, the status
-//                 line, the edit mode and the shown editor
+//                 line, the device and MIDI state, the channel, the free
+//                 layout's first note, the edit mode and the shown editor
 //   midi.txt      every MIDI message sent, one per line
 //   leds.txt      every LED frame written to the device, as 16 hex bytes
 class E2EDriver final : private juce::Timer, private MidiIO::Observer

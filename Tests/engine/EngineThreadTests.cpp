@@ -430,3 +430,15 @@ TEST_F (EngineThreadTest, WaitsInTheReadWithOneMantaAndPollsWithSeveral)
 
     stop(); // before the second link goes, which the engine polls
 }
+
+TEST_F (EngineThreadTest, AClosedDeviceLeavesNoPadPressed)
+{
+    connectAndStart();
+    vm::queueReport (device, reportWithPad (33, 105));
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+    EXPECT_EQ (data().touches.valueOf (33), 105);
+
+    vm::unplug (device);
+    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_EQ (data().touches.valueOf (33), 0) << "the window shows no pad held on a device that is gone";
+}
