@@ -2,12 +2,18 @@
 # End-to-end test of the real application in a real window. Needs an X
 # display (run under xvfb-run), a window manager for the close button
 # (openbox), xdotool and ImageMagick.
-#   run-e2e.sh <PadweaveE2E binary> <output folder>
+#   run-e2e.sh <PadweaveE2E binary> <output folder> [emulator [its arguments]]
+# The emulator (qemu user mode) runs a cross-built binary on the build machine.
 set -euo pipefail
 
 app=$1
 out=$2
 here=$(cd "$(dirname "$0")" && pwd)
+shift 2
+emulator=("$@")
+# Time limits and pauses are for a PC; under an emulator CTest sets a factor
+# for them (the window and the engine are that much slower there).
+scale=${PADWEAVE_TEST_TIME_SCALE:-1}
 rm -rf "$out"
 mkdir -p "$out" "$out/home"
 touch "$out/commands.txt"
@@ -16,11 +22,18 @@ touch "$out/commands.txt"
 export HOME="$out/home"
 unset XDG_CONFIG_HOME
 
-fail() { echo "FAIL: $*"; echo "--- state"; cat "$out/state.txt" 2>/dev/null || true; echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    import -window root "$out/failure.png" 2>/dev/null || true
+    [ -z "${wid:-}" ] || echo "--- window size $(size)"
+    echo "--- state"; cat "$out/state.txt" 2>/dev/null || true
+    echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true
+    exit 1
+}
 state() { grep -E "^$1=" "$out/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
 waitFor() { # <description> <command...>
     local what=$1; shift
-    for _ in $(seq 1 100); do "$@" && return 0; sleep 0.1; done
+    for _ in $(seq 1 $((100 * scale))); do "$@" && return 0; sleep 0.1; done
     fail "$what"
 }
 stateIs() { [ "$(state "$1")" = "$2" ]; }
@@ -33,28 +46,42 @@ command() { # appends a command and waits until the driver has carried it out
 }
 shot() { import -window root "$out/$1.png"; }
 keys() { xdotool windowactivate --sync "$wid" key "$@"; }
+pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds * factor }')"; }
 
 openbox > "$out/openbox.txt" 2>&1 &
 wm=$!
 trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-sleep 0.5
+# The window manager announces itself on the root window once it manages windows.
+waitFor "the window manager" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 
-PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "$app" > "$out/stdout.txt" 2>&1 &
+PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" > "$out/stdout.txt" 2>&1 &
 pid=$!
 
-# The main window, 600x600 at start. A slow build can show a window of the
-# same name before the main one has its size, so the search is repeated
-# until a window of that name has it.
-geometryOf() { xdotool getwindowgeometry "$1" 2>/dev/null | grep Geometry | awk '{print $2}'; }
-findMainWindow() {
+sizeOf() { xdotool getwindowgeometry "$1" 2>/dev/null | grep Geometry | awk '{print $2}'; }
+size() { sizeOf "$wid"; }
+sizeIs() { [ "$(size)" = "$1" ]; }
+visibleWindows() { xdotool search --onlyvisible --name '^Padweave$' 2>/dev/null || true; }
+# While the program sets its window up, JUCE shows and replaces it more than
+# once (a first one at JUCE's default 128x128). On a PC that is too quick to
+# see; under emulation the script can catch one that is about to go. The
+# driver writes its first state once the window is set up, so the program's
+# window is looked for after that: the one window at the size the program
+# gives it.
+waitFor "the driver's first state" test -s "$out/state.txt"
+programWindow() {
     local w
-    for w in $(xdotool search --onlyvisible --name '^Padweave$' 2>/dev/null); do
-        if [ "$(geometryOf "$w")" = "600x600" ]; then wid=$w; return 0; fi
+    for w in $(visibleWindows); do
+        [ "$(sizeOf "$w")" = 600x600 ] && { wid=$w; return 0; }
     done
     return 1
 }
+oneWindow() { [ "$(visibleWindows | wc -l)" -eq 1 ]; }
 wid=
-waitFor "a window titled Padweave of 600x600" findMainWindow
+waitFor "one window titled Padweave" oneWindow
+waitFor "the window at 600x600" programWindow
+# Later runs look for the program's window the same way.
+findMainWindow() { programWindow; }
+geometryOf() { sizeOf "$1"; }
 
 waitFor "connected to the virtual Manta" stateIs device "Manta 1234 connected"
 [ "$(state connect)" = "Disconnect" ] || fail "the connect button does not offer to disconnect"
@@ -117,13 +144,17 @@ waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/m
 
 # The window keeps to its size limits. They hold for the whole window, the
 # window manager's title bar and border included, so the client area inside
-# stays a little smaller than 500 by 500.
+# stays a little smaller than 500 by 500. The script waits for each resize to
+# be carried out, as the clicks below depend on the window's size.
+shrunkToItsLimits() {
+    local small
+    small=$(size)
+    [ "$small" != 600x600 ] && [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ]
+}
 xdotool windowsize "$wid" 300 300
-sleep 0.5
-small=$(geometryOf "$wid")
-[ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ] || fail "window shrank to $small"
+waitFor "the window shrunk, to no less than 450x450" shrunkToItsLimits
 xdotool windowsize "$wid" 600 600
-sleep 0.3
+waitFor "the window at 600x600 again" sizeIs 600x600
 
 # Unplugged while playing: the note ends and the panel says so. The free
 # layout, shown last, is the one that plays: pad 33 has note 58 there.
@@ -158,7 +189,7 @@ click 510 26
 waitFor "disconnected by the user" stateIs status "Disconnected"
 command unplug
 command plug
-sleep 2.5 # more than two of the watcher's looks
+pause 2.5 # more than two of the watcher's looks
 stateIs connect "Connect" || fail "a replug connected after the user's disconnect"
 [ "$(state deviceState)" = disconnectedByUser ] || fail "device state $(state deviceState)"
 
@@ -177,7 +208,7 @@ waitFor "connected once it may be opened" stateIs device "Manta 1234 connected"
 # keyboard from the item chosen now down to the last, "MPE"): the zone is
 # announced and two pads play on member channels of their own.
 click 98 183
-sleep 0.5
+pause 0.5
 xdotool key Down Down Down Down Return
 waitFor "MPE chosen" stateIs expressionMode 5
 waitFor "the MPE zone announced" midiHas "main ch1 cc 6=8"
@@ -209,7 +240,7 @@ runOnce() { # <folder> [settings file]
     mkdir -p "$dir"
     touch "$dir/commands.txt"
     out=$dir
-    PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "$app" "$@" > "$dir/stdout.txt" 2>&1 &
+    PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" "$@" > "$dir/stdout.txt" 2>&1 &
     pid=$!
     wid=
     waitFor "a window titled Padweave of 600x600" findMainWindow

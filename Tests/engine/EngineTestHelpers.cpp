@@ -42,7 +42,7 @@ Lines EngineTest::takeMidi()
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (testtime::limitMs (timeoutMs));
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)

@@ -2,6 +2,7 @@
 
 #include "MidiRecorder.h"
 #include "ModePrinting.h"
+#include "TestTime.h"
 #include "MyManta.h"
 #include "VirtualManta.h"
 
@@ -45,7 +46,8 @@ inline void PrintTo (DeviceState state, std::ostream* os)
     *os << (n < 4 ? names[n] : "invalid");
 }
 
-// Pumps the message loop until the condition holds or the time is up.
+// Pumps the message loop until the condition holds or the time (scaled by
+// testtime::scale) is up.
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 
 // Counts note-ons that no note-off with the same note and channel has ended.

@@ -59,7 +59,7 @@ protected:
             return;
         manta->signalThreadShouldExit();
         manta->notify();
-        manta->stopThread (3000);
+        manta->stopThread (testtime::limitMs (3000));
     }
 
     std::vector<Frame> frames() const
@@ -171,7 +171,7 @@ TEST_F (EngineThreadTest, UnpluggedMidPlay)
 
     vm::unplug (device);
     // The engine ends on its own, without the message thread doing anything.
-    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (disconnections, 0) << "the panel hears of it on the message thread";
     EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
 
@@ -199,7 +199,7 @@ TEST_F (EngineThreadTest, UserDisconnectEndsNotesDarkensLedsAndClosesTheDevice)
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
 
     manta->signalThreadShouldExit(); // what the connect button does
-    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     EXPECT_TRUE (padsAndButtonsDark (frames().back()));
     EXPECT_EQ (vm::openHandles (device), 0);

@@ -3,6 +3,7 @@
 #include "MainComponent.h"
 #include "MapperGraph.h"
 #include "MidiRecorder.h"
+#include "TestTime.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
     EXPECT_EQ (panel->manta.GetSerialNumber(), 1234);
     EXPECT_TRUE (panel->manta.isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
-    for (int i = 0; i < 100 && vm::writtenReports (device).empty(); ++i)
+    for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).empty(); ++i)
         pump (10);
     EXPECT_FALSE (vm::writtenReports (device).empty()) << "the pads' LEDs were sent";
 }
@@ -259,7 +260,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
-    EXPECT_TRUE (panel->manta.waitForThreadToExit (2000));
+    EXPECT_TRUE (panel->manta.waitForThreadToExit (testtime::limitMs (2000)));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
