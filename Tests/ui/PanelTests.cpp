@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace vm = virtualmanta;
 
@@ -315,6 +317,26 @@ TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
     click (button (*panel, "connectButton"));
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_EQ (status(), "Disconnected");
+}
+
+TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    vm::plug (L"88");
+    // The watcher connects; the window has not heard of it yet, since the
+    // message loop does not run.
+    for (int i = 0; i < 300 && panel->manta.deviceStatus().state != DeviceState::connected; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    ASSERT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+
+    button (*panel, "connectButton").onClick(); // the user's click, handled before the news
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 88");
+    EXPECT_TRUE (panel->manta.isPlaying());
+    pump();
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 88");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_TRUE (panel->manta.isPlaying());
 }
 
 TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
