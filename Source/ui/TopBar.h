@@ -19,8 +19,7 @@ public:
     // Shows the settings of this part as the model holds them, without notifying.
     void loadFromModel();
 
-    // Connects to a Manta, or disconnects when the button shows a
-    // connection, and shows the connection on the button.
+    // Connects to a Manta, or disconnects when one is playing.
     void toggleConnection();
     // The same, returning whether a Manta is connected afterwards.
     bool connectToManta();

@@ -328,15 +328,17 @@ TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection
     // message loop does not run.
     for (int i = 0; i < 300 && panel->manta.deviceStatus().state != DeviceState::connected; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    ASSERT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    auto& connectButton = button (*panel, "connectButton");
+    ASSERT_FALSE (connectButton.getToggleState()) << "the button still offers to connect";
 
-    button (*panel, "connectButton").onClick(); // the user's click, handled before the news
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 88");
+    connectButton.onClick(); // the user's click, handled before the news
+    EXPECT_TRUE (connectButton.getToggleState());
     EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (status(), "Connected successfully to serial 88");
     pump();
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 88");
-    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_TRUE (connectButton.getToggleState());
     EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::connected);
 }
 
 TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
