@@ -198,7 +198,10 @@ void TopBar::toggleConnection()
 
 bool TopBar::connectToManta()
 {
-    if (manta.isPlaying())
+    // The click means what the button showed: the watcher may have connected
+    // a Manta a moment before the window heard of it, and a click on
+    // "Connect" must not disconnect that one.
+    if (connectButton.getToggleState())
     {
         manta.disconnect();
         showDeviceState (DeviceShown::disconnectedByUser);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace vm = virtualmanta;
 
@@ -323,6 +325,28 @@ TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
     click (button (*panel, "connectButton"));
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_EQ (status(), "Disconnected");
+}
+
+TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    vm::plug (L"88");
+    // The watcher connects; the window has not heard of it yet, since the
+    // message loop does not run.
+    for (int i = 0; i < 300 && panel->manta.deviceStatus().state != DeviceState::connected; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    auto& connectButton = button (*panel, "connectButton");
+    ASSERT_FALSE (connectButton.getToggleState()) << "the button still offers to connect";
+
+    connectButton.onClick(); // the user's click, handled before the news
+    EXPECT_TRUE (connectButton.getToggleState());
+    EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (status(), "Connected successfully to serial 88");
+    pump();
+    EXPECT_TRUE (connectButton.getToggleState());
+    EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::connected);
 }
 
 TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
