@@ -22,7 +22,7 @@ set(CMAKE_STRIP /usr/bin/${PADWEAVE_CROSS_TRIPLET}-strip CACHE FILEPATH "Strip f
 # the build machine's /usr/lib/x86_64-linux-gnu.
 set(CMAKE_LIBRARY_ARCHITECTURE ${PADWEAVE_CROSS_TRIPLET})
 
-# pkg-config (hidapi, and JUCE's ALSA, freetype, X11, libpng and libjpeg) reads
+# pkg-config (hidapi, and JUCE's ALSA, freetype, libpng and libjpeg) reads
 # the target's .pc files only, never the build machine's.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${PADWEAVE_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 unset(ENV{PKG_CONFIG_PATH})
