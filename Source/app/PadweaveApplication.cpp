@@ -1,7 +1,5 @@
 #include "PadweaveApplication.h"
 
-#include "MainComponent.h"
-
 const juce::String PadweaveApplication::getApplicationName()
 {
     return JUCE_APPLICATION_NAME_STRING;
@@ -20,7 +18,12 @@ bool PadweaveApplication::moreThanOneInstanceAllowed()
 
 void PadweaveApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    MainContentComponent::StartUp startUp;
+    startUp.memory = LastSettingsFile::defaultStorage();
+    const auto arguments = getCommandLineParameterArray();
+    if (! arguments.isEmpty() && arguments[0].isNotEmpty())
+        startUp.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), startUp);
 }
 
 void PadweaveApplication::shutdown()
@@ -35,15 +38,17 @@ void PadweaveApplication::systemRequestedQuit()
     quit();
 }
 
-PadweaveApplication::MainWindow::MainWindow (const juce::String& name)
+PadweaveApplication::MainWindow::MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp)
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainContentComponent(), true);
+    setContentOwned (new MainContentComponent (startUp), true);
     centreWithSize (getWidth(), getHeight());
     setResizable (true, true);
     setResizeLimits (500, 500, 1200, 1200);
     setVisible (true);
+    // The panel takes the keys (Ctrl+Z, Ctrl+S ...) from the start.
+    getContentComponent()->grabKeyboardFocus();
 }
 
 void PadweaveApplication::MainWindow::closeButtonPressed()

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "MainComponent.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The application: one window holding the main panel; closing it quits.
+// The application: one window holding the main panel; closing it quits. A
+// settings file named as the first argument is loaded at start; without one,
+// the settings file used last is.
 class PadweaveApplication : public juce::JUCEApplication
 {
 public:
@@ -19,7 +23,7 @@ public:
     class MainWindow final : public juce::DocumentWindow
     {
     public:
-        explicit MainWindow (const juce::String& name);
+        MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp);
         void closeButtonPressed() override;
 
     private:

@@ -8,6 +8,7 @@
 std::list<MantaUSB*> MantaUSB::mantaList;
 std::list<std::unique_ptr<MantaUSB::MantaTxQueueEntry>> MantaUSB::txQueue;
 std::recursive_mutex MantaUSB::listMutex;
+std::condition_variable_any MantaUSB::readFinished;
 
 namespace
 {
@@ -32,6 +33,12 @@ int parseSerialNumber (const wchar_t* text)
 MantaUSB::MantaUSB()
 {
     std::lock_guard<std::recursive_mutex> lock (listMutex);
+
+    // hidapi initialises itself on first use, but not safely from two
+    // threads at once; links may be opened and listed from different ones.
+    if (mantaList.empty())
+        hid_init();
+
     mantaList.push_back (this);
     instanceNumber = static_cast<int> (mantaList.size());
     DebugPrint ("%s-%d: Manta %d initialized", MANTA_WHERE, instanceNumber);
@@ -39,14 +46,18 @@ MantaUSB::MantaUSB()
 
 MantaUSB::~MantaUSB()
 {
-    std::lock_guard<std::recursive_mutex> lock (listMutex);
-
-    if (auto* handle = deviceHandle.exchange (nullptr))
-        hid_close (handle);
+    std::unique_lock<std::recursive_mutex> lock (listMutex);
 
     // Queued frames of a destroyed link can never be written.
     txQueue.remove_if ([this] (const auto& entry) { return entry->owner == this; });
     mantaList.remove (this);
+
+    if (auto* handle = deviceHandle.exchange (nullptr))
+        closeHandle (handle);
+
+    // A read waiting on another thread still uses this link; it sees that the
+    // link is gone, closes the handle and lets go of it before this returns.
+    readFinished.wait (lock, [this] { return handleBeingRead == nullptr; });
 
     if (mantaList.empty())
         hid_exit();
@@ -76,6 +87,26 @@ void MantaUSB::Connect (int serial)
     if (handle == nullptr)
         throw MantaNotFoundException();
 
+    adoptHandle (handle);
+}
+
+bool MantaUSB::ConnectPath (const std::string& path)
+{
+    if (IsConnected())
+        return true;
+
+    DebugPrint ("%s-%d: Attempting to Connect to the Manta at %s...", MANTA_WHERE, path.c_str());
+
+    hid_device* handle = hid_open_path (path.c_str());
+    if (handle == nullptr)
+        return false;
+
+    adoptHandle (handle);
+    return true;
+}
+
+void MantaUSB::adoptHandle (hid_device* handle)
+{
     wchar_t serialString[serialStringLength + 1] = {};
     if (hid_get_serial_number_string (handle, serialString, serialStringLength) < 0)
         serialString[0] = L'\0';
@@ -84,6 +115,27 @@ void MantaUSB::Connect (int serial)
 
     hid_set_nonblocking (handle, 1);
     deviceHandle.store (handle);
+}
+
+std::vector<MantaUSB::Attached> MantaUSB::ListAttached()
+{
+    std::vector<Attached> listed;
+    hid_device_info* devices = hid_enumerate (vendorId, productId);
+    for (auto* device = devices; device != nullptr; device = device->next)
+    {
+        if (device->path == nullptr)
+            continue;
+        Attached entry;
+        entry.path = device->path;
+        if (device->serial_number != nullptr)
+        {
+            entry.serialString = device->serial_number;
+            entry.serialNumber = parseSerialNumber (device->serial_number);
+        }
+        listed.push_back (std::move (entry));
+    }
+    hid_free_enumeration (devices);
+    return listed;
 }
 
 bool MantaUSB::IsConnected()
@@ -105,7 +157,7 @@ void MantaUSB::Disconnect()
 
     std::lock_guard<std::recursive_mutex> lock (listMutex);
     if (auto* handle = deviceHandle.exchange (nullptr))
-        hid_close (handle);
+        closeHandle (handle);
 
     // Frames queued for this device describe its old state; after a
     // reconnect the program sends every LED again, and stale frames would
@@ -173,16 +225,99 @@ void MantaUSB::HandleEvents()
     {
         auto* link = snapshots[i];
         const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
-        if (stillAlive && link->IsConnected())
-            readPendingReports (*link);
+        // A link another thread is waiting to read is left to that thread.
+        if (stillAlive && link->IsConnected() && link->handleBeingRead == nullptr)
+            readPendingReports (*link, maxReportsPerPoll);
     }
 
     writeFirstReadyEntry();
 }
 
-void MantaUSB::readPendingReports (MantaUSB& link)
+MantaUSB* MantaUSB::onlyConnectedLink()
 {
-    for (int i = 0; i < maxReportsPerPoll; ++i)
+    MantaUSB* only = nullptr;
+    for (auto* link : mantaList)
+    {
+        if (! link->IsConnected())
+            continue;
+        if (only != nullptr)
+            return nullptr;
+        only = link;
+    }
+    return only != nullptr && only->handleBeingRead == nullptr ? only : nullptr;
+}
+
+bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
+{
+    MantaUSB* link = nullptr;
+    hid_device* handle = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock (listMutex);
+        link = maxWaitMs > 0 ? onlyConnectedLink() : nullptr;
+        if (link == nullptr)
+        {
+            HandleEvents();
+            return false;
+        }
+
+        // Frames queued since the last poll go out now, not after the wait.
+        writeFirstReadyEntry();
+
+        // Connected, and only Disconnect lets go of a handle, under this lock.
+        handle = link->deviceHandle.load();
+        link->handleBeingRead = handle;
+    }
+
+    unsigned char buffer[inputReportSize] = {};
+    const int result = hid_read_timeout (handle, buffer, inputReportSize, maxWaitMs);
+
+    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    // While this lock is held the link cannot be destroyed: its destructor
+    // waits for finishWaitingRead, and for the lock.
+    const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
+    link->finishWaitingRead (handle);
+
+    // Disconnected, destroyed or connected anew while the read waited: what
+    // it read belongs to a connection that is over.
+    if (! stillAlive || link->deviceHandle.load() != handle)
+        return true;
+
+    if (result < 0)
+    {
+        link->DebugPrint ("%s-%d: Read error on Manta %d", MANTA_WHERE, link->serialNumber);
+        throw MantaCommunicationException (link);
+    }
+
+    if (result > 0)
+    {
+        link->deliverReport (buffer, result);
+        readPendingReports (*link, maxReportsPerPoll - 1);
+    }
+    return true;
+}
+
+void MantaUSB::finishWaitingRead (hid_device* handle)
+{
+    handleBeingRead = nullptr;
+    if (closeAfterRead)
+    {
+        closeAfterRead = false;
+        hid_close (handle);
+    }
+    readFinished.notify_all();
+}
+
+void MantaUSB::closeHandle (hid_device* handle)
+{
+    if (handle == handleBeingRead)
+        closeAfterRead = true;
+    else
+        hid_close (handle);
+}
+
+void MantaUSB::readPendingReports (MantaUSB& link, int maxReports)
+{
+    for (int i = 0; i < maxReports; ++i)
     {
         auto* handle = link.deviceHandle.load();
         if (handle == nullptr)
@@ -200,16 +335,20 @@ void MantaUSB::readPendingReports (MantaUSB& link)
         if (result == 0)
             return;
 
-        if (result < inputReportSize)
-        {
-            // Zero-filling would decode as 48 pressed pads, so a short report is dropped.
-            link.DebugPrint ("%s-%d: Short report of %d bytes dropped on Manta %d",
-                             MANTA_WHERE, result, link.serialNumber);
-            continue;
-        }
-
-        link.FrameReceived (reinterpret_cast<signed char*> (buffer));
+        link.deliverReport (buffer, result);
     }
+}
+
+void MantaUSB::deliverReport (unsigned char* buffer, int length)
+{
+    if (length < inputReportSize)
+    {
+        // Zero-filling would decode as 48 pressed pads, so a short report is dropped.
+        DebugPrint ("%s-%d: Short report of %d bytes dropped on Manta %d", MANTA_WHERE, length, serialNumber);
+        return;
+    }
+
+    FrameReceived (reinterpret_cast<signed char*> (buffer));
 }
 
 void MantaUSB::writeFirstReadyEntry()

@@ -69,6 +69,11 @@ bool MidiIO::isOpen (Port port) const
     return (port == Port::main ? mainOutput : expOutput) != nullptr;
 }
 
+std::uint32_t MidiIO::messagesSent (Port port) const
+{
+    return sentCounts[port == Port::main ? 0 : 1].load (std::memory_order_relaxed);
+}
+
 MidiIO::Port MidiIO::controllerPort() const
 {
     return expOut.load() ? Port::expression : Port::main;
@@ -180,7 +185,10 @@ void MidiIO::sendLocked (Port port, const juce::MidiMessage& message)
 {
     auto* output = port == Port::main ? mainOutput.get() : expOutput.get();
     if (output != nullptr)
+    {
         output->sendMessageNow (message);
+        sentCounts[port == Port::main ? 0 : 1].fetch_add (1, std::memory_order_relaxed);
+    }
 
     for (auto* observer : observers)
         observer->midiSent (port, message, output != nullptr);

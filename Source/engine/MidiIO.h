@@ -2,7 +2,9 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,10 @@ public:
     ~MidiIO();
 
     bool isOpen (Port port) const;
+
+    // How many messages have gone out of a port so far. The window's activity
+    // lights poll it; counting costs the sending thread one relaxed increment.
+    std::uint32_t messagesSent (Port port) const;
 
     void makeMainOut();
     void makeExpOut();
@@ -79,6 +85,7 @@ private:
     void sendLocked (Port port, const juce::MidiMessage& message);
 
     PortFactory portFactory;
+    std::array<std::atomic<std::uint32_t>, 2> sentCounts {};
     mutable std::mutex sendMutex;
     std::vector<Observer*> observers;
 

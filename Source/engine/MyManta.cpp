@@ -1,22 +1,39 @@
 #include "MyManta.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
 namespace
 {
 constexpr int firstEventWaitMs = 5;
+
+std::uint64_t pack (DeviceState state, int serial)
+{
+    return (static_cast<std::uint64_t> (static_cast<std::uint32_t> (state)) << 32) | static_cast<std::uint32_t> (serial);
+}
+
+DeviceStatus unpack (std::uint64_t packed)
+{
+    return { static_cast<DeviceState> (packed >> 32), static_cast<int> (static_cast<std::uint32_t> (packed)) };
+}
 } // namespace
 
-MyManta::MyManta() : juce::Thread ("MyMantaThread")
+MyManta::MyManta()
+    : juce::Thread ("MyMantaThread"), packedStatus (pack (DeviceState::disconnectedByUser, 0))
 {
     std::cout << "themanta constructed  \n";
 }
 
 MyManta::~MyManta()
 {
-    // The loop uses the settings and the MIDI output, which go before the
-    // thread object does; it must have ended by then.
+    // The watcher may be starting the engine; it goes first. The loop uses
+    // the settings and the MIDI output, which go before the thread object
+    // does; it must have ended by then.
+    watcher.signalThreadShouldExit();
+    watcher.notify();
+    watcher.stopThread (4000);
+
     signalThreadShouldExit();
     notify();
     stopThread (2000);
@@ -25,22 +42,91 @@ MyManta::~MyManta()
 
 MyManta::ConnectResult MyManta::connect()
 {
-    // The engine's exit never waits for the message thread, so this wait is short.
+    if (! watcher.isThreadRunning())
+        watcher.startThread();
+
+    ConnectResult result;
+    {
+        std::lock_guard<std::mutex> lock (connectionMutex);
+        if (isPlaying())
+            return { true, GetSerialNumber(), false };
+
+        const auto listed = ListAttached();
+        result = openAndStart (listed);
+        if (! result.connected)
+        {
+            // The user asked: a Manta that cannot be opened is named now,
+            // and not again by the watcher for the same plug.
+            noteUnopenable (listed, true);
+            result.foundButNotOpenable = ! listed.empty();
+        }
+    }
+
+    watcher.notify();
+    return result;
+}
+
+MyManta::ConnectResult MyManta::openAndStart (const std::vector<Attached>& listed)
+{
+    // The engine's exit never waits for the message thread or the watcher,
+    // so this wait is short.
     waitForThreadToExit (2000);
 
-    try
-    {
-        Connect (0);
-    }
-    catch (const MantaNotFoundException&)
-    {
+    // The Manta lost last comes first; then any, in the system's order.
+    const int preferred = deviceStatus().serial;
+    std::vector<const Attached*> order;
+    for (const auto& entry : listed)
+        if (preferred != 0 && entry.serialNumber == preferred)
+            order.push_back (&entry);
+    for (const auto& entry : listed)
+        if (preferred == 0 || entry.serialNumber != preferred)
+            order.push_back (&entry);
+
+    const auto opened = std::find_if (order.begin(), order.end(),
+                                      [this] (const Attached* entry) { return ConnectPath (entry->path); });
+    if (opened == order.end())
         return {};
-    }
+
+    unopenableAtLastLook.clear();
+    unopenableTold.clear();
+    setDeviceStatus (DeviceState::connected, GetSerialNumber());
 
     prepareForNewConnection();
+    deviceLost.store (false);
     startThread();
     data.requestLeds (allPads);
-    return { true, GetSerialNumber() };
+    return { true, GetSerialNumber(), false };
+}
+
+bool MyManta::noteUnopenable (const std::vector<Attached>& listed, bool tellAtOnce)
+{
+    std::set<std::string> now;
+    for (const auto& entry : listed)
+        now.insert (entry.path);
+
+    // One that is no longer listed was unplugged: plugged in again, it is
+    // news again.
+    for (auto told = unopenableTold.begin(); told != unopenableTold.end();)
+        told = now.count (*told) == 0 ? unopenableTold.erase (told) : std::next (told);
+
+    // Just after a plug, udev may not yet have given the user the device: a
+    // refusal counts only when the next look meets it again.
+    bool news = false;
+    for (const auto& path : now)
+    {
+        if (unopenableTold.count (path) != 0)
+            continue;
+        if (tellAtOnce || unopenableAtLastLook.count (path) != 0)
+        {
+            unopenableTold.insert (path);
+            news = true;
+        }
+    }
+    unopenableAtLastLook = std::move (now);
+
+    const auto state = unopenableTold.empty() ? DeviceState::waiting : DeviceState::foundButNotOpenable;
+    setDeviceStatus (state, deviceStatus().serial);
+    return news;
 }
 
 void MyManta::prepareForNewConnection()
@@ -53,8 +139,89 @@ void MyManta::prepareForNewConnection()
 
 void MyManta::disconnect()
 {
+    {
+        std::lock_guard<std::mutex> lock (connectionMutex);
+        setDeviceStatus (DeviceState::disconnectedByUser, 0);
+        unopenableAtLastLook.clear();
+        unopenableTold.clear();
+    }
     signalThreadShouldExit();
     notify();
+    watcher.notify();
+}
+
+DeviceStatus MyManta::deviceStatus() const
+{
+    return unpack (packedStatus.load());
+}
+
+void MyManta::setDeviceStatus (DeviceState state, int serial)
+{
+    packedStatus.store (pack (state, serial));
+}
+
+bool MyManta::isWatching() const
+{
+    const auto state = deviceStatus().state;
+    return state == DeviceState::waiting || state == DeviceState::foundButNotOpenable;
+}
+
+void MyManta::startWatchingAfterLoss (int serial)
+{
+    // Only a connection the program was asked for is looked for again: not
+    // when the user disconnected meanwhile, nor when the engine was started
+    // without connect().
+    auto expected = packedStatus.load();
+    while (unpack (expected).state == DeviceState::connected)
+        if (packedStatus.compare_exchange_weak (expected, pack (DeviceState::waiting, serial)))
+        {
+            watcher.notify();
+            break;
+        }
+}
+
+void MyManta::Watcher::run()
+{
+    while (! threadShouldExit())
+    {
+        if (! owner.isWatching())
+        {
+            wait (-1); // until connect(), disconnect() or a loss says otherwise
+            continue;
+        }
+
+        // After a loss, too, the first look comes one interval later: the
+        // system may still list the device that just went.
+        wait (juce::jmax (1, owner.watchIntervalMs.load()));
+        if (threadShouldExit())
+            break;
+
+        try
+        {
+            if (owner.isWatching())
+                owner.lookForManta();
+        }
+        catch (const std::exception& e)
+        {
+            owner.data.status.report ("Engine error: " + juce::String (e.what()));
+        }
+    }
+}
+
+void MyManta::lookForManta()
+{
+    // Listing takes no lock, so a click on the window never waits for it.
+    const auto listed = ListAttached();
+
+    std::lock_guard<std::mutex> lock (connectionMutex);
+    if (! isWatching()) // the user connected or disconnected meanwhile
+        return;
+
+    const auto result = openAndStart (listed);
+    if (result.connected)
+        deviceEvents.post (DeviceEvent::connected, result.serial);
+    else if (noteUnopenable (listed, false))
+        deviceEvents.post (DeviceEvent::foundButNotOpenable, deviceStatus().serial);
 }
 
 bool MyManta::isPlaying()
@@ -74,22 +241,28 @@ void MyManta::run()
 
     while (! threadShouldExit())
     {
+        // With one Manta the read itself waits for the next report, so a
+        // touch is played the moment it arrives; the poll interval only
+        // bounds how long an LED request can wait. With several the loop
+        // polls them all and sleeps in between.
+        bool waited = false;
         try
         {
-            MantaUSB::HandleEvents();
+            waited = MantaUSB::HandleEventsWaiting (pollWaitMs());
         }
         catch (const MantaCommunicationException&)
         {
             std::cout << "MantaCommunicationException" << std::endl;
+            deviceLost.store (true);
             signalThreadShouldExit();
-            disconnectNotifier.triggerAsyncUpdate();
         }
         catch (const std::exception& e)
         {
             reportError (e);
         }
 
-        wait (pollWaitMs());
+        if (! waited && ! threadShouldExit())
+            wait (pollWaitMs());
 
         const int request = data.takeLedRequest();
         if (request != -1)
@@ -127,7 +300,18 @@ void MyManta::onExit()
     }
 
     endAllNotes();
+    // Nothing is held on a device that is closed; the window shows it so.
+    data.touches.clear();
+    const int serial = GetSerialNumber();
     Disconnect();
+
+    // Told only now, with the notes ended and the device closed, so that
+    // neither the window nor the watcher meets a half-ended connection.
+    if (deviceLost.exchange (false))
+    {
+        startWatchingAfterLoss (serial);
+        deviceEvents.post (DeviceEvent::lost, serial);
+    }
 }
 
 void MyManta::darkenLeds()
@@ -158,10 +342,45 @@ void MyManta::reportError (const std::exception& error)
     data.status.report ("Engine error: " + message);
 }
 
-void MyManta::DisconnectNotifier::handleAsyncUpdate()
+void MyManta::DeviceEventNotifier::post (DeviceEvent event, int serial)
 {
-    if (owner.onDisconnected)
-        owner.onDisconnected();
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        pending.emplace_back (event, serial);
+    }
+    triggerAsyncUpdate();
+}
+
+void MyManta::DeviceEventNotifier::handleAsyncUpdate()
+{
+    std::vector<std::pair<DeviceEvent, int>> events;
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        events.swap (pending);
+    }
+
+    for (const auto& entry : events)
+    {
+        const auto event = entry.first;
+        const int eventSerial = entry.second;
+        owner.data.status.reportErrorsOf ([this, event, eventSerial] {
+            switch (event)
+            {
+                case DeviceEvent::lost:
+                    if (owner.onDisconnected)
+                        owner.onDisconnected();
+                    break;
+                case DeviceEvent::connected:
+                    if (owner.onConnected)
+                        owner.onConnected (eventSerial);
+                    break;
+                case DeviceEvent::foundButNotOpenable:
+                    if (owner.onFoundButNotOpenable)
+                        owner.onFoundButNotOpenable();
+                    break;
+            }
+        }, "Error: ");
+    }
 }
 
 // ---- LEDs ----

@@ -9,11 +9,35 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+// Where the program stands with the device.
+enum class DeviceState
+{
+    connected,           // a Manta plays
+    waiting,             // none plays; one is looked for about once a second
+    foundButNotOpenable, // one is listed but cannot be opened (permissions, as a rule); still looking
+    disconnectedByUser   // none plays and none is looked for until connect() is called: the
+                         // user's choice, and the state before the first connect()
+};
+
+struct DeviceStatus
+{
+    DeviceState state = DeviceState::disconnectedByUser;
+    // The Manta that plays; while waiting, the one that was lost, which is
+    // preferred when it comes back. 0 for none.
+    int serial = 0;
+};
 
 // The program's Manta: the device link, the thread that polls it and hands
-// its events to the PadPlayer, and the service that sends the LED requests
-// the user interface posts.
+// its events to the PadPlayer, the service that sends the LED requests the
+// user interface posts, and the watcher that connects a Manta plugged in
+// while none plays.
 class MyManta final : public Manta, public juce::Thread
 {
 public:
@@ -28,17 +52,25 @@ public:
     {
         bool connected = false;
         int serial = 0;
+        // A Manta is listed, but none could be opened.
+        bool foundButNotOpenable = false;
     };
 
-    // Opens any Manta and starts the engine thread, which then shows the
-    // active layout on the device's LEDs.
+    // Opens a Manta (the one lost last if it is there, else the first the
+    // system lists) and starts the engine thread, which then shows the
+    // active layout on the device's LEDs. Without success the watcher looks
+    // for one about once a second and connects it the same way. For the
+    // message thread.
     ConnectResult connect();
     // What connect() does before the engine thread starts: every pad counts
     // as untouched until the device's first report.
     void prepareForNewConnection();
-    // Asks the engine thread to end: it ends the notes, darkens the LEDs and
-    // closes the device, without waiting for the message thread.
+    // The user's disconnect: asks the engine thread to end (it ends the
+    // notes, darkens the LEDs and closes the device, without waiting for the
+    // message thread) and stops looking for a Manta until connect().
     void disconnect();
+    // From any thread.
+    DeviceStatus deviceStatus() const;
     // Connected, and the engine thread not asked to end.
     bool isPlaying();
 
@@ -58,12 +90,23 @@ public:
     void SliderEvent (int id, int value) override;
     void ButtonVelocityEvent (int id, int velocity) override;
 
-    // Milliseconds the loop waits between polls: 5 until the first event,
-    // then pollInterval.
+    // Longest wait of the loop for the device's next report (with several
+    // Mantas: its sleep between polls), which is also the longest an LED
+    // request waits: 5 ms until the first event, then pollInterval.
     int pollWaitMs() const;
 
-    // Called on the message thread after the engine lost the device.
+    // Called on the message thread, in the order things happened. A later
+    // event may already have overtaken one: deviceStatus() tells what holds.
+    // After the engine lost the device:
     std::function<void()> onDisconnected;
+    // After the watcher connected a Manta by itself:
+    std::function<void (int serial)> onConnected;
+    // After the watcher found a Manta it cannot open; once for each time
+    // one is plugged in:
+    std::function<void()> onFoundButNotOpenable;
+
+    // How often the watcher looks for a Manta while none plays.
+    std::atomic<int> watchIntervalMs { 1000 };
 
     MantaData data;
     MidiIO midi;
@@ -72,12 +115,36 @@ public:
     std::atomic<bool> eventSeen { false };
 
 private:
-    class DisconnectNotifier final : public juce::AsyncUpdater
+    enum class DeviceEvent
+    {
+        lost,
+        connected,
+        foundButNotOpenable
+    };
+
+    // Carries device events from the engine and watcher threads to the
+    // message thread, in order. Posting never waits for the message thread.
+    class DeviceEventNotifier final : public juce::AsyncUpdater
     {
     public:
-        explicit DisconnectNotifier (MyManta& ownerToNotify) : owner (ownerToNotify) {}
-        ~DisconnectNotifier() override { cancelPendingUpdate(); }
+        explicit DeviceEventNotifier (MyManta& ownerToNotify) : owner (ownerToNotify) {}
+        ~DeviceEventNotifier() override { cancelPendingUpdate(); }
+        void post (DeviceEvent event, int serial);
         void handleAsyncUpdate() override;
+
+    private:
+        MyManta& owner;
+        std::mutex mutex;
+        std::vector<std::pair<DeviceEvent, int>> pending;
+    };
+
+    // Sleeps while a Manta plays or the user chose to be disconnected, and
+    // otherwise lists the attached Mantas every watchIntervalMs.
+    class Watcher final : public juce::Thread
+    {
+    public:
+        explicit Watcher (MyManta& ownerToServe) : juce::Thread ("MantaWatcher"), owner (ownerToServe) {}
+        void run() override;
 
     private:
         MyManta& owner;
@@ -87,11 +154,33 @@ private:
     void darkenLeds();
     void reportError (const std::exception& error);
 
+    bool isWatching() const;
+    void lookForManta();
+    ConnectResult openAndStart (const std::vector<Attached>& listed);
+    bool noteUnopenable (const std::vector<Attached>& listed, bool tellAtOnce);
+    void setDeviceStatus (DeviceState state, int serial);
+    void startWatchingAfterLoss (int serial);
+
     const std::atomic<int>* ledSource = nullptr;
     DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
     std::atomic<bool> awaitingFirstReport { false };
-    DisconnectNotifier disconnectNotifier { *this };
+    std::atomic<bool> deviceLost { false };
+    DeviceEventNotifier deviceEvents { *this };
     juce::String lastReportedError;
+
+    // The state and its serial in one word, so that they are always read together.
+    std::atomic<std::uint64_t> packedStatus;
+
+    // Serialises connecting between the message thread and the watcher. The
+    // engine thread never takes it.
+    std::mutex connectionMutex;
+    // Paths of listed Mantas that could not be opened at the last look, and
+    // those the user was told about; guarded by connectionMutex.
+    std::set<std::string> unopenableAtLastLook;
+    std::set<std::string> unopenableTold;
+
+    // Last, so that it is built after and stopped before what it uses.
+    Watcher watcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyManta)
 };

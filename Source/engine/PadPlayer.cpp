@@ -68,6 +68,7 @@ void PadPlayer::connectionStarted()
     notes.forgetHeldPads();
     padPressure.fill (0);
     muted.fill (false);
+    data.touches.clear();
     firstReportOfConnection = true;
 }
 
@@ -97,6 +98,9 @@ void PadPlayer::releasePad (int pad, int velocity)
 
 void PadPlayer::PadEvent (int, int, int id, int value)
 {
+    // What the hand does, muted or not, for the window to show.
+    data.touches.store (id, value);
+
     std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
 

@@ -152,7 +152,7 @@ FileResult MantaData::saveToFile (const juce::ValueTree& tree, const juce::File&
 {
     const auto name = "\"" + file.getFileName() + "\"";
     if (file.isDirectory())
-        return { FileResult::failed, "Could not save settings to " + name + ": it is a folder" };
+        return { FileResult::failed, "Could not save settings to " + name + ": it is a folder", {} };
 
     const auto xml = tree.createXml();
 
@@ -164,8 +164,8 @@ FileResult MantaData::saveToFile (const juce::ValueTree& tree, const juce::File&
     // writeTo goes through a temporary file, so a failed save leaves an
     // existing file as it was.
     if (xml == nullptr || ! xml->writeTo (file, format))
-        return { FileResult::failed, "Could not save settings to " + name + ": the file cannot be written" };
-    return { FileResult::succeeded, "Saved settings to " + name };
+        return { FileResult::failed, "Could not save settings to " + name + ": the file cannot be written", {} };
+    return { FileResult::succeeded, "Saved settings to " + name, {} };
 }
 
 FileResult MantaData::loadFromFile (const juce::File& file)
@@ -186,7 +186,7 @@ FileResult MantaData::loadFromFile (const juce::File& file)
 
 FileResult MantaData::loadFailure (const juce::String& fileName, const juce::String& why)
 {
-    return { FileResult::failed, "Could not load \"" + fileName + "\": " + why + ". Nothing was changed." };
+    return { FileResult::failed, "Could not load \"" + fileName + "\": " + why + ". Nothing was changed.", why };
 }
 
 namespace
@@ -242,14 +242,13 @@ FileResult MantaData::loadFromText (const juce::String& text, const juce::String
 
     apply (settings);
 
-    juce::String message = "Loaded \"" + fileName + "\"";
+    juce::String detail;
     if (! missing.isEmpty())
     {
         constexpr int listed = 8;
-        message << ". Not in the file, left at their defaults: "
-                << missing.joinIntoString (", ", 0, listed);
+        detail << ". Not in the file, left at their defaults: " << missing.joinIntoString (", ", 0, listed);
         if (missing.size() > listed)
-            message << " and " << (missing.size() - listed) << " more";
+            detail << " and " << (missing.size() - listed) << " more";
     }
-    return { FileResult::succeeded, message };
+    return { FileResult::succeeded, "Loaded \"" + fileName + "\"" + detail, detail };
 }

@@ -5,6 +5,7 @@
 #include "LineGraphCurve.h"
 #include "MantaSettings.h"
 #include "MapperCurve.h"
+#include "PadTouches.h"
 #include "StatusReporter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,6 +25,9 @@ struct FileResult
 
     Outcome outcome = cancelled;
     juce::String message;
+    // For a failed load, why; for a loaded file, what the message adds after
+    // the file's name (the settings it lacked), else empty.
+    juce::String detail;
 };
 
 // Which LED arrays a copy between the layouts takes.
@@ -73,6 +77,9 @@ public:
 
     // Messages for the user's status line, from either thread.
     StatusReporter status;
+
+    // The pads being played, for the layout editors to show; not a setting.
+    PadTouches touches;
 
     NoteLayout& activeLayout();
 

@@ -85,7 +85,9 @@ juce::String NoteLayout::getNoteNameFromNumber (int note)
 
 int NoteLayout::getOctaveFromNumber (int note)
 {
-    return (note + 3) / 12;
+    // Octaves are numbered from C, as musicians count them: A, Bb and B
+    // belong to the C below them (note 60 is C5, note 57 is A4).
+    return note >= 0 ? note / 12 : -((11 - note) / 12);
 }
 
 juce::String NoteLayout::labelOf (int note)

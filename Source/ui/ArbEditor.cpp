@@ -1,5 +1,7 @@
 #include "ArbEditor.h"
 
+#include "Controls.h"
+
 #include <iostream>
 
 ArbEditor::ArbEditor (ArbLayout& layoutToEdit, StatusReporter& statusForErrors)
@@ -37,7 +39,7 @@ void ArbEditor::mouseDownNotes (const juce::MouseEvent& event)
         amount = (byOctave ? 12 : 1) * (upperHalf ? 1 : -1);
     }
     // Also without a pad: the engine sends every LED again.
-    arb.stepNoteOfPad (clickedPad, amount);
+    edits.step ("Change note", [this, amount] { arb.stepNoteOfPad (clickedPad, amount); });
 }
 
 void ArbEditor::resized()
@@ -47,6 +49,8 @@ void ArbEditor::resized()
     mantaLedModeBox.setBounds (c.cut (c.x0, c.g + c.controlRow, c.cw, c.h));
     clearButton.setBounds (c.cut (c.x0, c.g + 2 * c.controlRow, c.cw, c.h));
     helpLabel.setBounds (c.cut (c.x0, c.g + 4 * c.controlRow, c.cw, 5 * c.h));
+    // Several lines, no larger than the controls' text.
+    controls::fitText (helpLabel, 0.6f * c.h / (5 * c.h));
 
     // The panel resizes the editor when it shows it: a good moment for the
     // device to catch up with the whole picture.

@@ -37,28 +37,60 @@ juce::StringArray numbered (const juce::String& prefix, int first, int last, con
     return items;
 }
 
-void fitTextToWidth (juce::Label& label)
+juce::Font fittingFont (const juce::StringArray& texts, float width, float largestHeight)
 {
-    const auto border = label.getBorderSize();
-    const float width = static_cast<float> (label.getWidth() - border.getLeftAndRight());
-    const float height = static_cast<float> (label.getHeight() - border.getTopAndBottom());
-    const float squash = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale() : 1.0f;
-    if (width <= 0.0f || height <= 0.0f)
-        return;
-
-    // The largest font, up to `largest`, whose text spread over `lines`
-    // lines fits the width; a second line needs some slack for the word
-    // that no longer fits the first.
-    const auto largestFitting = [&] (float largest, int lines) {
-        const float room = width * static_cast<float> (lines) * (lines > 1 ? 0.85f : 1.0f);
-        const float atOnePixel = juce::Font (100.0f).getStringWidthFloat (label.getText()) / 100.0f * squash;
-        return atOnePixel > 0.0f ? juce::jmin (largest, room / atOnePixel) : largest;
+    // Widths grow almost in proportion to the height; the check after the
+    // estimate catches the rounding of small fonts.
+    const auto widest = [&texts] (const juce::Font& font) {
+        float result = 0.0f;
+        for (const auto& text : texts)
+            result = juce::jmax (result, font.getStringWidthFloat (text.trim()));
+        return result;
     };
 
-    // The label draws a second line when two fit its height.
-    const float oneLine = largestFitting (height * 0.7f, 1);
-    const float twoLines = label.getText().containsChar (' ') ? largestFitting (height * 0.48f, 2) : 0.0f;
-    label.setFont (juce::Font (juce::jmax (1.0f, juce::jmax (oneLine, twoLines))));
+    float height = juce::jmax (1.0f, largestHeight);
+    const float atLargest = widest (juce::Font (height)) * squash;
+    if (atLargest > width && atLargest > 0.0f)
+        height = juce::jmax (1.0f, height * width / atLargest);
+    while (height > 1.0f && widest (juce::Font (height)) * squash > width)
+        height = juce::jmax (1.0f, height - 0.25f);
+    return juce::Font (height);
+}
+
+bool showsWholeText (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maximumLines,
+                     float minimumHorizontalScale)
+{
+    juce::GlyphArrangement arrangement;
+    arrangement.addFittedText (font, text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                               juce::Justification::centred, maximumLines, minimumHorizontalScale);
+
+    // A cut line ends in "..." in place of the characters that did not fit.
+    juce::String shown;
+    for (int i = 0; i < arrangement.getNumGlyphs(); ++i)
+        if (! arrangement.getGlyph (i).isWhitespace())
+            shown += juce::String::charToString (arrangement.getGlyph (i).getCharacter());
+    return shown == text.removeCharacters (" \t\r\n");
+}
+
+void fitText (juce::Label& label, float largestShare, const juce::String& widest)
+{
+    label.setMinimumHorizontalScale (squash);
+    const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds()).toFloat();
+    if (area.isEmpty())
+        return;
+
+    // As the label draws: as many lines as the font's height fits into its own.
+    const auto text = widest.isNotEmpty() ? widest : label.getText();
+    const auto fits = [&] (float height) {
+        const juce::Font font (height);
+        const int lines = juce::jmax (1, static_cast<int> (area.getHeight() / font.getHeight()));
+        return showsWholeText (text, font, area, lines, squash);
+    };
+
+    float height = juce::jmax (1.0f, largestShare * area.getHeight());
+    while (height > 4.0f && ! fits (height))
+        height *= 0.95f;
+    label.setFont (juce::Font (height));
 }
 
 juce::Component* findById (juce::Component& root, const juce::String& id)

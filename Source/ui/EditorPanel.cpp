@@ -22,8 +22,15 @@ const char* hintFor (EditMode mode)
 }
 } // namespace
 
-EditorPanel::EditorPanel (MantaData& dataToEdit) : data (dataToEdit)
+EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (dataToEdit)
 {
+    lineGraph.edits.connect (history);
+    mapperGraph.edits.connect (history);
+    isoEditor.edits.connect (history);
+    arbEditor.edits.connect (history);
+    isoEditor.showTouches (data.touches);
+    arbEditor.showTouches (data.touches);
+
     lineGraph.setComponentID ("lineGraph");
     mapperGraph.setComponentID ("mapperGraph");
     isoEditor.setComponentID ("isoEditor");
@@ -52,6 +59,8 @@ void EditorPanel::setUpSelector (juce::TextButton& button, const juce::String& i
     button.setConnectedEdges (juce::Button::ConnectedOnBottom);
     button.setClickingTogglesState (true);
     button.setColour (juce::TextButton::buttonOnColourId, lightBlue);
+    // Dark text on the light blue of the shown editor's selector.
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
     button.onClick = [this, mode] { data.status.reportErrorsOf ([this, mode] { selectEditor (mode); }, "Error: "); };
 }
 
@@ -104,7 +113,8 @@ void EditorPanel::showEditor()
             break;
     }
 
-    data.status.report (hintFor (mode));
+    if (onHint)
+        onHint (hintFor (mode));
 }
 
 juce::TextButton& EditorPanel::selectorFor (EditMode mode)

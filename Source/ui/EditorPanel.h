@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArbEditor.h"
+#include "EditHistory.h"
 #include "IsoEditor.h"
 #include "LineGraph.h"
 #include "MantaData.h"
@@ -13,7 +14,8 @@
 class EditorPanel final : public PanelPart
 {
 public:
-    explicit EditorPanel (MantaData& dataToEdit);
+    // The editors' changes go to the history, to be undone.
+    EditorPanel (MantaData& dataToEdit, EditHistory& history);
 
     void layOut (const PanelGrid& grid) override;
 
@@ -25,6 +27,9 @@ public:
     void loadFromModel();
 
     juce::Rectangle<int> editorAreaInPanel() const { return editorArea + getPosition(); }
+
+    // Receives the hint of each editor shown, for the status line.
+    std::function<void (const juce::String&)> onHint;
 
 private:
     void setUpSelector (juce::TextButton& button, const juce::String& id, const juce::String& text,

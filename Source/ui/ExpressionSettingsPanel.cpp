@@ -77,7 +77,8 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
     });
 
     setUpComboBox (*this, thinBox, "thinBox", "Amount change for a new message to be sent. based on 0-127 msb",
-                   { "0", "0.2", "0.5", "1", "2", "4", "8" }, 4);
+                   { "Thinning 0", "Thinning 0.2", "Thinning 0.5", "Thinning 1", "Thinning 2", "Thinning 4", "Thinning 8" },
+                   4);
     thinBox.onChange = guarded ([this] {
         storeAndPanic (thinBox, "thin", "thin setting error");
         std::cout << "thin= " << data.thin.load() << std::endl;
@@ -126,6 +127,7 @@ void ExpressionSettingsPanel::layOut (const PanelGrid& grid)
     const double narrowColumn = 1.5 * grid.cellWidth;
 
     place (expressionLabel, controls::truncated (m, grid.rowTop (2), 3 * grid.unit, rh));
+    controls::fitText (expressionLabel);
     place (slider0Box, controls::truncated (m, grid.rowTop (3), wideColumn, rh));
     place (slider1Box, controls::truncated (m, grid.rowTop (4), wideColumn, rh));
     place (expressionModeBox, controls::truncated (m, grid.rowTop (5), wideColumn, rh));

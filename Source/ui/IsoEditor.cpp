@@ -1,5 +1,7 @@
 #include "IsoEditor.h"
 
+#include "Controls.h"
+
 #include <iostream>
 
 IsoEditor::IsoEditor (IsoLayout& layoutToEdit, StatusReporter& statusForErrors)
@@ -12,7 +14,9 @@ IsoEditor::IsoEditor (IsoLayout& layoutToEdit, StatusReporter& statusForErrors)
                       "its upper left.",
                       iso.upLeft);
     upLeftBox.onChange = [this] {
-        status.reportErrorsOf ([this] { iso.setUpLeft (12 - upLeftBox.getSelectedItemIndex()); });
+        status.reportErrorsOf ([this] {
+            edits.step ("Change interval", [this] { iso.setUpLeft (12 - upLeftBox.getSelectedItemIndex()); });
+        });
     };
 
     setUpIntervalBox (upRightBox, "upRightBox",
@@ -20,7 +24,9 @@ IsoEditor::IsoEditor (IsoLayout& layoutToEdit, StatusReporter& statusForErrors)
                       "its upper right.",
                       iso.upRight);
     upRightBox.onChange = [this] {
-        status.reportErrorsOf ([this] { iso.setUpRight (12 - upRightBox.getSelectedItemIndex()); });
+        status.reportErrorsOf ([this] {
+            edits.step ("Change interval", [this] { iso.setUpRight (12 - upRightBox.getSelectedItemIndex()); });
+        });
     };
 
     for (auto* label : { &upLeftLabel, &upRightLabel })
@@ -59,8 +65,13 @@ void IsoEditor::resized()
     const auto c = layOutHoneycomb();
     upLeftLabel.setBounds (c.cut (c.x0, c.g, c.cw / 2, c.h));
     upRightLabel.setBounds (c.cut (c.x0 + c.cw / 2, c.g, c.cw / 2, c.h));
-    upLeftBox.setBounds (c.cut (c.x0, c.g + c.controlRow, c.cw / 3, c.h));
-    upRightBox.setBounds (c.cut (c.x0 + c.cw / 2, c.g + c.controlRow, c.cw / 3, c.h));
+    for (auto* label : { &upLeftLabel, &upRightLabel })
+        controls::fitText (*label);
+    // A third of the column; in a tall narrow window, more of the half under
+    // each label, so that the interval still reads.
+    const float boxWidth = juce::jmin (c.cw / 2 - 2.0f, juce::jmax (c.cw / 3, 2.5f * c.h));
+    upLeftBox.setBounds (c.cut (c.x0, c.g + c.controlRow, boxWidth, c.h));
+    upRightBox.setBounds (c.cut (c.x0 + c.cw / 2, c.g + c.controlRow, boxWidth, c.h));
     ledSettingBox.setBounds (c.cut (c.x0, c.g + 2 * c.controlRow, c.cw, c.h));
     mantaLedModeBox.setBounds (c.cut (c.x0, c.g + 3 * c.controlRow, c.cw, c.h));
     clearButton.setBounds (c.cut (c.x0, c.g + 4 * c.controlRow, c.cw, c.h));

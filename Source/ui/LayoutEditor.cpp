@@ -14,7 +14,9 @@ LayoutEditor::LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForE
     ledSettingBox.setSelectedId (1, juce::dontSendNotification);
     ledSettingBox.onChange = [this] {
         status.reportErrorsOf ([this] {
-            layout.chooseSettingMode (modeFromNumber<LedSettingMode> (ledSettingBox.getSelectedItemIndex() + 1));
+            edits.step ("Change LED setting mode", [this] {
+                layout.chooseSettingMode (modeFromNumber<LedSettingMode> (ledSettingBox.getSelectedItemIndex() + 1));
+            });
         });
     };
     addAndMakeVisible (ledSettingBox);
@@ -27,14 +29,20 @@ LayoutEditor::LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForE
     mantaLedModeBox.setSelectedId (1, juce::dontSendNotification);
     mantaLedModeBox.onChange = [this] {
         status.reportErrorsOf ([this] {
-            layout.chooseDeviceLedMode (modeFromNumber<DeviceLedMode> (mantaLedModeBox.getSelectedItemIndex()));
+            edits.step ("Change Manta LED mode", [this] {
+                layout.chooseDeviceLedMode (modeFromNumber<DeviceLedMode> (mantaLedModeBox.getSelectedItemIndex()));
+            });
+            // The touched pads' colour on screen follows the mode.
+            repaint();
         });
     };
     addAndMakeVisible (mantaLedModeBox);
 
     clearButton.setComponentID ("clearButton");
-    clearButton.setTooltip ("turn all LEDs off in current layout mode (no undo)");
-    clearButton.onClick = [this] { status.reportErrorsOf ([this] { layout.clearLEDs(); }); };
+    clearButton.setTooltip ("turn all LEDs off in current layout mode (Ctrl+Z undoes it)");
+    clearButton.onClick = [this] {
+        status.reportErrorsOf ([this] { edits.step ("Clear LEDs", [this] { layout.clearLEDs(); }); });
+    };
     addAndMakeVisible (clearButton);
 
     layout.addChangeListener (this);
@@ -57,17 +65,40 @@ PadHoneycomb::ControlColumn LayoutEditor::layOutHoneycomb()
     return { getWidth(), getHeight(), gridWidth };
 }
 
+void LayoutEditor::showTouches (const PadTouches& source)
+{
+    touchSource = &source;
+    touchChangesSeen = source.changes() - 1; // the first tick takes the values as they are
+}
+
+void LayoutEditor::updateTouches()
+{
+    if (touchSource == nullptr)
+        return;
+    const auto changes = touchSource->changes();
+    if (changes == touchChangesSeen)
+        return;
+    touchChangesSeen = changes;
+
+    for (int pad = 0; pad < PadTouches::numPads; ++pad)
+        touches.pressure[static_cast<size_t> (pad)] = touchSource->pressureOf (pad);
+    repaint (0, 0, gridWidth + padMargin + 1, getHeight());
+}
+
 void LayoutEditor::paint (juce::Graphics& g)
 {
+    // In these modes the device lights a touched pad yellow by itself.
+    const auto mode = layout.deviceLedMode().load();
+    touches.touchedPadsLightYellow = mode == DeviceLedMode::redOnly || mode == DeviceLedMode::yellowOnTouchOnly;
     PadHoneycomb::paint (g, getLocalBounds(), { padMargin, rowOverlap, padSize, getHeight() }, layout.ledArrays(), look,
-                         padCentres, padPaths);
+                         touches, padCentres, padPaths);
 }
 
 void LayoutEditor::mouseDownLeds (const juce::MouseEvent& event)
 {
     clickedPad = PadHoneycomb::padAt (padPaths, event.position);
     if (clickedPad >= 0)
-        layout.cycleLedOfPad (clickedPad);
+        edits.step ("Set LED colour", [this] { layout.cycleLedOfPad (clickedPad); });
     repaint();
 }
 

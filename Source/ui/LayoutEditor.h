@@ -1,7 +1,9 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "NoteLayout.h"
 #include "PadHoneycomb.h"
+#include "PadTouches.h"
 #include "StatusReporter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,6 +14,10 @@
 // layout of the model: it calls the layout's operations and repaints when
 // the layout tells it of a change, from whichever thread the change came.
 // Errors in its callbacks go to the status line and leave it usable.
+//
+// It also shows the pads being played: at the screen's frame rate it looks
+// whether the device reported anything new and repaints only then, so the
+// engine thread does no more than store the values.
 class LayoutEditor : public juce::Component, private juce::ChangeListener
 {
 public:
@@ -28,6 +34,16 @@ public:
     // Shows the LED modes as they are in the model (after a settings file was
     // loaded), without notifying.
     virtual void loadBoxesFromModel();
+
+    // Shows how the pads of this source are pressed.
+    void showTouches (const PadTouches& source);
+    // Takes the latest pad values and repaints if they changed; the screen's
+    // frame ticks call it.
+    void updateTouches();
+    const PadHoneycomb::Touches& touchesShown() const { return touches; }
+
+    // Where the user's changes go to be undone.
+    EditSteps edits;
 
     int padMargin = 3;
     int rowOverlap = 2;
@@ -51,6 +67,11 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const PadHoneycomb::Look look;
+    const PadTouches* touchSource = nullptr;
+    std::uint32_t touchChangesSeen = 0;
+    PadHoneycomb::Touches touches;
+    // Last, so that it stops before anything it calls goes.
+    juce::VBlankAttachment frameTicks { this, [this] { updateTouches(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayoutEditor)
 };

@@ -7,12 +7,12 @@ namespace
 const juce::Colour lightBlue (0xffadd8e6);
 } // namespace
 
-LayoutSettingsPanel::LayoutSettingsPanel (MantaData& dataToEdit) : data (dataToEdit)
+LayoutSettingsPanel::LayoutSettingsPanel (MantaData& dataToEdit, EditHistory& historyToUse)
+    : data (dataToEdit), history (historyToUse)
 {
     using namespace controls;
 
     setUpLabel (*this, layoutLabel, "layoutLabel", "Layout and LED Settings");
-    layoutLabel.setMinimumHorizontalScale (0.7f);
 
     const struct
     {
@@ -31,13 +31,18 @@ LayoutSettingsPanel::LayoutSettingsPanel (MantaData& dataToEdit) : data (dataToE
     {
         setUpButton (*this, t.button, t.id, t.text, t.tooltip);
         t.button.onClick = [this, semitones = t.semitones] {
-            data.status.reportErrorsOf ([this, semitones] { data.transpose (semitones); }, "Error: ");
+            data.status.reportErrorsOf ([this, semitones] {
+                history.perform ("Transpose", [this, semitones] { data.transpose (semitones); });
+            }, "Error: ");
         };
     }
 
     setUpButton (*this, copyNotesButton, "copyNotesButton", "Copy notes Iso->Free",
                  "copy the current iso note layout to the arbitrary note layout");
-    copyNotesButton.onClick = [this] { data.status.reportErrorsOf ([this] { data.copyNotesIsoToFree(); }, "Error: "); };
+    copyNotesButton.onClick = [this] {
+        data.status.reportErrorsOf ([this] { history.perform ("Copy notes", [this] { data.copyNotesIsoToFree(); }); },
+                                    "Error: ");
+    };
 
     setUpCopyBox (copyLedsIsoToFreeBox, "copyLedsIsoToFreeBox", "Copy LEDs iso->free",
                   "copy LED settings from iso layout to free layout", CopyDirection::isoToFree);
@@ -59,7 +64,7 @@ void LayoutSettingsPanel::setUpCopyBox (juce::ComboBox& box, const juce::String&
                 throw std::invalid_argument ("edit mode error");
             box.setSelectedId (1, juce::dontSendNotification);
             if (index > 0)
-                data.copyLeds (static_cast<LedCopy> (index), direction);
+                history.perform ("Copy LEDs", [this, index, direction] { data.copyLeds (static_cast<LedCopy> (index), direction); });
         }, "Error: ");
     };
 }
@@ -74,8 +79,9 @@ void LayoutSettingsPanel::layOut (const PanelGrid& grid)
     const double rh = grid.rowHeight;
     const double wide = 3 * u - grid.halfMargin;
 
-    place (layoutLabel, controls::truncated (x, grid.rowTop (2), u, rh));
-    controls::fitTextToWidth (layoutLabel);
+    // As wide as the buttons below it: one column made its title unreadably small.
+    place (layoutLabel, controls::truncated (x, grid.rowTop (2), wide, rh));
+    controls::fitText (layoutLabel);
     place (semitoneDownButton, controls::truncated (x, grid.rowTop (3), cw, rh));
     place (semitoneUpButton, controls::truncated (x + u, grid.rowTop (3), cw, rh));
     place (octaveDownButton, controls::truncated (x, grid.rowTop (4), cw, rh));

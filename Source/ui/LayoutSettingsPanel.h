@@ -1,14 +1,15 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "MantaData.h"
 #include "PanelPart.h"
 
 // The right panel: transposition of the active layout and the copies between
-// the two layouts.
+// the two layouts, each a step the user can undo.
 class LayoutSettingsPanel final : public PanelPart
 {
 public:
-    explicit LayoutSettingsPanel (MantaData& dataToEdit);
+    LayoutSettingsPanel (MantaData& dataToEdit, EditHistory& historyToUse);
 
     void layOut (const PanelGrid& grid) override;
     void paint (juce::Graphics& g) override;
@@ -18,6 +19,7 @@ private:
                        const juce::String& tooltip, CopyDirection direction);
 
     MantaData& data;
+    EditHistory& history;
 
     juce::Label layoutLabel;
     juce::TextButton semitoneDownButton;

@@ -1,7 +1,10 @@
 #include "LineGraph.h"
 
+#include "Controls.h"
+
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -43,6 +46,8 @@ void LineGraph::resized()
     buttons.layOut (getWidth(), getHeight(), graphWidth);
     positionLabel.setBounds (CurveEditorButtons::sidePanelRow (getWidth(), getHeight(), graphWidth, 3));
     positionLabel.setText ("pos", juce::dontSendNotification);
+    // Sized for the longest position it shows while a node is dragged.
+    controls::fitText (positionLabel, 0.6f, "In 210, Out 0.999");
 }
 
 void LineGraph::paint (juce::Graphics& g)
@@ -127,6 +132,7 @@ void LineGraph::mouseDown (const juce::MouseEvent& event)
 {
     draggingNode = false;
     firstDragEvent = true;
+    nodeMovedInDrag = false;
     if (clickInNode (event.x, event.y) >= 0)
         draggingNode = true;
 }
@@ -139,7 +145,16 @@ void LineGraph::mouseDrag (const juce::MouseEvent& event)
 
     // The first drag event only shows the position, so a click that trembles does not move the node.
     if (draggingNode && ! firstDragEvent && xScale > 0.0f)
-        curve.moveNode (selectedNode, nodeAtPixel (event.x, juce::jlimit (0, getHeight(), event.y)));
+    {
+        const auto move = [this, to = nodeAtPixel (event.x, juce::jlimit (0, getHeight(), event.y))] {
+            curve.moveNode (selectedNode, to);
+        };
+        // The whole drag is one step to undo.
+        if (std::exchange (nodeMovedInDrag, true))
+            edits.continueStep ("Move point", move);
+        else
+            edits.step ("Move point", move);
+    }
     firstDragEvent = false;
 }
 
@@ -154,9 +169,9 @@ void LineGraph::mouseDoubleClick (const juce::MouseEvent& event)
 {
     const int hit = clickInNode (event.x, event.y);
     if (hit > 0 && hit < curve.nodesInUse() - 1)
-        curve.removeNode (hit);
+        edits.step ("Remove point", [this, hit] { curve.removeNode (hit); });
     else if (event.x < graphWidth && curve.numNodes < LineGraphCurve::maxNodes && xScale > 0.0f)
-        addNodeAt (event.x, event.y, hit);
+        edits.step ("Add point", [this, &event, hit] { addNodeAt (event.x, event.y, hit); });
     else
         curve.endEdit();
 }

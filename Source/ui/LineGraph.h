@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveEditorButtons.h"
+#include "EditHistory.h"
 #include "LineGraphCurve.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Where the user's changes go to be undone: a whole drag is one step.
+    EditSteps edits;
+
     // The first node whose dot holds the pixel, also kept in selectedNode; -1 for none.
     int clickInNode (int x, int y);
     // Pixel to curve index and to curve value.
@@ -34,6 +38,7 @@ public:
     int nodeRadius = 0;
     bool draggingNode = false;
     bool firstDragEvent = false;
+    bool nodeMovedInDrag = false;
     float xScale = 0.0f;
     float yScale = 0.0f;
     int selectedNode = -1;
@@ -46,7 +51,9 @@ private:
     void addNodeAt (int x, int y, int nodeHit);
 
     LineGraphCurve& curve;
-    CurveEditorButtons buttons { *this, [this] { curve.invert(); }, [this] { curve.flip(); }, [this] { curve.reset(); } };
+    CurveEditorButtons buttons { *this, [this] { edits.step ("Invert curve", [this] { curve.invert(); }); },
+                                 [this] { edits.step ("Flip curve", [this] { curve.flip(); }); },
+                                 [this] { edits.step ("Reset curve", [this] { curve.reset(); }); } };
     juce::Label positionLabel { "positionLabel" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LineGraph)

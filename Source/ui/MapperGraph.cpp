@@ -1,6 +1,7 @@
 #include "MapperGraph.h"
 
 #include <iostream>
+#include <utility>
 
 MapperGraph::MapperGraph (MapperCurve& curveToEdit) : curve (curveToEdit)
 {
@@ -53,6 +54,7 @@ void MapperGraph::paint (juce::Graphics& g)
 void MapperGraph::mouseDown (const juce::MouseEvent&)
 {
     curve.beginStroke();
+    drawnInStroke = false;
 }
 
 void MapperGraph::mouseDrag (const juce::MouseEvent& event)
@@ -60,7 +62,12 @@ void MapperGraph::mouseDrag (const juce::MouseEvent& event)
     // The side panel (and a graph not laid out yet) is no place to draw.
     if (graphWidth <= 0 || getHeight() <= 0 || event.x >= graphWidth)
         return;
-    curve.drawPoint (indexAt (event.x), valueAt (event.y));
+    const auto draw = [this, index = indexAt (event.x), value = valueAt (event.y)] { curve.drawPoint (index, value); };
+    // The whole stroke is one step to undo.
+    if (std::exchange (drawnInStroke, true))
+        edits.continueStep ("Draw curve", draw);
+    else
+        edits.step ("Draw curve", draw);
 }
 
 int MapperGraph::indexAt (int x) const

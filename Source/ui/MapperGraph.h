@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurveEditorButtons.h"
+#include "EditHistory.h"
 #include "MapperCurve.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,9 +19,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Where the user's changes go to be undone: a whole drag is one step.
+    EditSteps edits;
+
     int graphWidth = 0;
     float xScale = 0.0f;
     float yScale = 0.0f;
+    bool drawnInStroke = false;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -28,7 +33,9 @@ private:
     int valueAt (int y) const;
 
     MapperCurve& curve;
-    CurveEditorButtons buttons { *this, [this] { curve.invert(); }, [this] { curve.flip(); }, [this] { curve.reset(); } };
+    CurveEditorButtons buttons { *this, [this] { edits.step ("Invert curve", [this] { curve.invert(); }); },
+                                 [this] { edits.step ("Flip curve", [this] { curve.flip(); }); },
+                                 [this] { edits.step ("Reset curve", [this] { curve.reset(); }); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapperGraph)
 };

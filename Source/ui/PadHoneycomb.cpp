@@ -1,7 +1,9 @@
 #include "PadHoneycomb.h"
 
+#include "Controls.h"
 #include "NoteLayout.h"
 
+#include <cmath>
 #include <iostream>
 
 juce::Point<float> PadHoneycomb::Geometry::centreOf (int pad) const
@@ -28,6 +30,33 @@ juce::Rectangle<int> PadHoneycomb::ControlColumn::cut (float x, float y, float w
     return { static_cast<int> (x), static_cast<int> (y), static_cast<int> (w), static_cast<int> (h) };
 }
 
+const juce::Colour PadHoneycomb::pressureColour (0xff1f3fbf);
+
+namespace
+{
+// Contrast as the WCAG measure it: the ratio of relative luminances.
+double luminanceOf (juce::Colour colour)
+{
+    const auto linear = [] (juce::uint8 channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+}
+
+double contrastBetween (juce::Colour a, juce::Colour b)
+{
+    const double la = luminanceOf (a), lb = luminanceOf (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+} // namespace
+
+juce::Colour PadHoneycomb::textColourOn (juce::Colour fill, const Look& look)
+{
+    return contrastBetween (fill, look.text) >= contrastBetween (fill, juce::Colours::black) ? look.text
+                                                                                             : juce::Colours::black;
+}
+
 int PadHoneycomb::padSizeFor (int width, int height)
 {
     const int byHeight = (height - 6) / 6 + 2;
@@ -52,14 +81,17 @@ juce::Colour PadHoneycomb::colourOf (int colourCode, const Look& look)
 }
 
 void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
-                          const LayoutLedArrays& arrays, const Look& look, Centres& centres, Paths& paths)
+                          const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
+                          Paths& paths)
 {
     g.fillAll (juce::Colours::lightgrey);
     g.setColour (juce::Colours::grey);
     g.drawRect (bounds, 1);
 
     const int half = geometry.padSize / 2;
-    g.setFont (static_cast<float> (geometry.padSize) * 0.45f);
+    // The widest labels (notes of the tenth octave) fit the pad whole.
+    g.setFont (controls::fittingFont ({ "C#10", "Bb10" }, static_cast<float> (geometry.padSize) * 0.75f,
+                                      static_cast<float> (geometry.padSize) * 0.4f));
 
     for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
     {
@@ -75,13 +107,27 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
         paths[pad].clear();
         paths[pad].addPolygon (centre, 6, static_cast<float> (half), 0.0f);
         const int note = arrays.notes[pad].load();
-        g.setColour (colourOf (LayoutLeds::isPlayable (note) ? arrays.ledsShown[pad].load() : 0, look));
+        const float pressure = touches.pressure[static_cast<size_t> (pad)];
+        const bool pressed = pressure > 0.0f;
+        const int colourCode = pressed && touches.touchedPadsLightYellow ? 1 : arrays.ledsShown[pad].load();
+        const auto fill = colourOf (LayoutLeds::isPlayable (note) ? colourCode : 0, look);
+        g.setColour (fill);
         g.fillPath (paths[pad]);
 
-        g.setColour (look.text);
+        if (pressed)
+        {
+            // From a thin line at the lightest touch to a third of the pad's radius.
+            const float thickness = 1.5f + pressure * static_cast<float> (half) * 0.33f;
+            juce::Path ring;
+            ring.addPolygon (centre, 6, static_cast<float> (half) - thickness / 2.0f, 0.0f);
+            g.setColour (pressureColour);
+            g.strokePath (ring, juce::PathStrokeType (thickness));
+        }
+
+        g.setColour (textColourOn (fill, look));
         const juce::Rectangle<int> square (static_cast<int> (centre.x) - half, static_cast<int> (centre.y) - half,
                                            geometry.padSize, geometry.padSize);
-        g.drawText (NoteLayout::labelOf (note), square, juce::Justification::centred, true);
+        g.drawFittedText (NoteLayout::labelOf (note), square, juce::Justification::centred, 1, controls::squash);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 // How the layout editors draw the 48 pads: a honeycomb of hexagons (row 0 at
 // the bottom, odd rows shifted half a pad to the right) beside a column of
 // controls.
@@ -31,6 +33,15 @@ public:
         juce::Colour text;
     };
 
+    // How the pads are being played: each pad's pressure, 0 (untouched) to 1.
+    // In the device LED modes where the Manta itself lights a touched pad
+    // yellow, the screen shows touched pads yellow too.
+    struct Touches
+    {
+        std::array<float, LayoutLeds::numPads> pressure {};
+        bool touchedPadsLightYellow = false;
+    };
+
     // The column right of the honeycomb: rows of controlRow pixels, a gap g
     // above the first, controls h high, starting at x0 and cw wide.
     struct ControlColumn
@@ -52,10 +63,18 @@ public:
 
     // Paints the background and every pad, and records where each pad was
     // drawn: its centre and the hexagon that clicks are tested against.
+    // A pressed pad gets a ring inside its rim that thickens with pressure.
     static void paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
-                       const LayoutLedArrays& arrays, const Look& look, Centres& centres, Paths& paths);
+                       const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
+                       Paths& paths);
 
     static juce::Colour colourOf (int colourCode, const Look& look);
+
+    // The text colour that reads best on a fill: the look's light text or black.
+    static juce::Colour textColourOn (juce::Colour fill, const Look& look);
+
+    // The colour of the ring that shows a pressed pad.
+    static const juce::Colour pressureColour;
 
     // The first pad whose hexagon holds the position, or -1.
     static int padAt (const Paths& paths, juce::Point<float> position);

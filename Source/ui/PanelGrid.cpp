@@ -9,8 +9,10 @@ PanelGrid::PanelGrid (int panelWidth, int panelHeight)
       rowPitch (panelHeight / 20),
       unit (width / 8.4),
       halfMargin (margin / 2.0),
+      rowMargin (juce::jmin (panelWidth, panelHeight) / 40),
+      halfRowMargin (rowMargin / 2.0),
       cellWidth (unit - halfMargin),
-      rowHeight (rowPitch - halfMargin),
+      rowHeight (rowPitch - halfRowMargin),
       rightColumnX (margin + 0.55 * width)
 {
 }
@@ -18,27 +20,27 @@ PanelGrid::PanelGrid (int panelWidth, int panelHeight)
 double PanelGrid::rowTop (int k) const
 {
     if (k == 0)
-        return margin;
+        return rowMargin;
     if (k == 1)
-        return rowPitch + margin;
-    return halfMargin + margin + k * rowPitch;
+        return rowPitch + rowMargin;
+    return halfRowMargin + rowMargin + k * rowPitch;
 }
 
 juce::Rectangle<int> PanelGrid::topBand() const
 {
-    return controls::truncated (halfMargin, halfMargin, width - 2 * halfMargin, 2 * rowPitch + halfMargin);
+    return controls::truncated (halfMargin, halfRowMargin, width - 2 * halfMargin, 2 * rowPitch + halfRowMargin);
 }
 
 juce::Rectangle<int> PanelGrid::leftPanel() const
 {
-    return controls::truncated (halfMargin, 2 * rowPitch + margin, 0.55 * (width - 3 * halfMargin),
-                                7 * rowPitch + halfMargin);
+    return controls::truncated (halfMargin, 2 * rowPitch + rowMargin, 0.55 * (width - 3 * halfMargin),
+                                7 * rowPitch + halfRowMargin);
 }
 
 juce::Rectangle<int> PanelGrid::rightPanel() const
 {
-    return controls::truncated (0.55 * width + 0.5 * halfMargin, 2 * rowPitch + margin, 0.45 * (width - 3 * halfMargin),
-                                7 * rowPitch + halfMargin);
+    return controls::truncated (0.55 * width + 0.5 * halfMargin, 2 * rowPitch + rowMargin,
+                                0.45 * (width - 3 * halfMargin), 7 * rowPitch + halfRowMargin);
 }
 
 juce::Rectangle<int> PanelGrid::editorArea() const

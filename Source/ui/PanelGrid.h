@@ -27,6 +27,10 @@ struct PanelGrid
     double rowPitch;     // a twentieth of the height, in whole pixels
     double unit;         // a column: the width divided by 8.4
     double halfMargin;
+    // Margins between rows: as the margin, but from the height where that is
+    // the smaller, so that a wide low window still leaves its rows room for text.
+    double rowMargin;
+    double halfRowMargin;
     double cellWidth;    // a control one column wide
     double rowHeight;    // a control's height
     double rightColumnX; // where the right panel's controls start

@@ -13,22 +13,27 @@ juce::FileChooser settingsFileChooser (const juce::String& title)
 
 namespace SettingsFileDialogs
 {
-FileResult createDataTree (const MantaData& data)
+juce::File askForFileToSave()
 {
     auto chooser = settingsFileChooser ("Please select manta file or enter filename");
-    if (! chooser.browseForFileToSave (true))
-        return {};
-    return MantaData::saveToFile (data.createValueTree(), chooser.getResult());
+    return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
 }
 
-FileResult loadDataTree (MantaData& data)
+juce::File askForFileToLoad()
 {
     auto chooser = settingsFileChooser ("Please select a .manta file to load");
-    if (! chooser.browseForFileToOpen (nullptr))
-        return {};
-    const auto file = chooser.getResult();
-    if (file.getFullPathName().isEmpty())
-        return {};
-    return data.loadFromFile (file);
+    return chooser.browseForFileToOpen (nullptr) ? chooser.getResult() : juce::File();
+}
+
+juce::File withSettingsExtension (const juce::File& chosen)
+{
+    // Only a name without any extension: "live.v2" was meant as it is.
+    const auto extension = chosen.getFileExtension();
+    return extension.isEmpty() || extension == "." ? chosen.withFileExtension (".manta") : chosen;
+}
+
+FileResult saveTo (const MantaData& data, const juce::File& chosen)
+{
+    return MantaData::saveToFile (data.createValueTree(), withSettingsExtension (chosen));
 }
 } // namespace SettingsFileDialogs

@@ -15,8 +15,9 @@ const juce::Colour lightGreen (0xff90ee90);
 const juce::Colour black (0xff000000);
 } // namespace
 
-TopBar::TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded)
-    : manta (engineToControl), data (engineToControl.data), onSettingsLoaded (std::move (settingsLoaded))
+TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::function<void()> settingsLoaded)
+    : manta (engineToControl), data (engineToControl.data), history (historyToUse),
+      onSettingsLoaded (std::move (settingsLoaded))
 {
     using namespace controls;
 
@@ -29,13 +30,15 @@ TopBar::TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded)
         }, "Error: ");
     };
 
-    setUpComboBox (*this, fileBox, "fileBox", "save and load settings", { "file", "save", "load" }, 1);
+    setUpComboBox (*this, fileBox, "fileBox", "save settings (Ctrl+S) and load settings (Ctrl+O)",
+                   { "file", "save", "load" }, 1);
     fileBox.onChange = [this] {
         data.status.reportErrorsOf ([this] { handleFileBox (fileBox.getSelectedItemIndex()); }, "Error: ");
     };
 
     setUpComboBox (*this, pollIntervalBox, "pollIntervalBox",
-                   "How often to check the manta for new events. Shorter times = more cpu.", numbered ("", 1, 6, "ms"), 1);
+                   "How often to check the manta for new events. Shorter times = more cpu.", numbered ("poll ", 1, 6, "ms"),
+                   1);
     pollIntervalBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
             settingbox::store (pollIntervalBox, "pollInterval", data, "pollInterval setting error");
@@ -70,6 +73,14 @@ TopBar::TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded)
     connectButton.setColour (juce::TextButton::textColourOnId, black);
     connectButton.onClick = [this] { data.status.reportErrorsOf ([this] { toggleConnection(); }, "Error: "); };
 
+    stateArea.setComponentID ("stateArea");
+    stateArea.readMessageCounts = [this] {
+        return StateArea::MessageCounts { manta.midi.messagesSent (MidiIO::Port::main),
+                                          manta.midi.messagesSent (MidiIO::Port::expression) };
+    };
+    addAndMakeVisible (stateArea);
+    showMidiState();
+
     setUpComboBox (*this, polyMonoBox, "polyMonoBox", "poly/monophonic mode",
                    { "Polyphonic", "Mono Legato", "Mono Retrig" }, 1);
     polyMonoBox.onChange = [this] {
@@ -102,6 +113,8 @@ void TopBar::layOut (const PanelGrid& grid)
     place (panicButton, controls::truncated (m + 5 * u, top, cw, rh));
     place (connectButton, controls::truncated (m + 6 * u, top, wide, rh));
     place (polyMonoBox, controls::truncated (m, grid.rowTop (1), wide, rh));
+    // The rest of the second row, under the file menu to the connect button.
+    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), 6 * u - grid.halfMargin, rh));
 }
 
 void TopBar::paint (juce::Graphics& g)
@@ -126,63 +139,141 @@ void TopBar::handleFileBox (int index)
         throw std::invalid_argument ("edit mode error");
 
     fileBox.setSelectedId (1, juce::dontSendNotification);
-
-    FileResult result;
     if (index == 1)
-    {
-        std::cout << "save" << 1 << std::endl;
-        result = SettingsFileDialogs::createDataTree (data);
-    }
+        saveSettings();
     else if (index == 2)
+        loadSettings();
+}
+
+void TopBar::saveSettings()
+{
+    std::cout << "save" << 1 << std::endl;
+    const auto chosen = chooseFileToSave();
+    if (chosen == juce::File())
     {
-        std::cout << "load" << 2 << std::endl;
-        result = SettingsFileDialogs::loadDataTree (data);
-        if (result.outcome == FileResult::succeeded)
-        {
-            // Held notes belong to the old settings.
-            manta.panic();
-            onSettingsLoaded();
-        }
+        data.status.report ({});
+        return;
     }
 
-    if (result.outcome != FileResult::cancelled)
-        data.status.report (result.message);
+    const auto result = SettingsFileDialogs::saveTo (data, chosen);
+    if (result.outcome == FileResult::succeeded && onFileUsed)
+        onFileUsed (SettingsFileDialogs::withSettingsExtension (chosen));
+    data.status.report (result.message);
 }
+
+void TopBar::loadSettings()
+{
+    std::cout << "load" << 2 << std::endl;
+    const auto chosen = chooseFileToLoad();
+    if (chosen == juce::File())
+    {
+        data.status.report ({});
+        return;
+    }
+    data.status.report (loadFile (chosen).message);
+}
+
+FileResult TopBar::loadFile (const juce::File& file)
+{
+    FileResult result;
+    history.perform ("Load settings", [&] { result = data.loadFromFile (file); }, EditHistory::Step::replacesAll);
+    if (result.outcome == FileResult::succeeded)
+    {
+        // Held notes belong to the old settings.
+        manta.panic();
+        onSettingsLoaded();
+        if (onFileUsed)
+            onFileUsed (file);
+    }
+    return result;
+}
+
+const juce::String TopBar::notOpenableMessage =
+    "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README";
 
 void TopBar::toggleConnection()
 {
-    connectButton.setToggleState (connectToManta(), juce::dontSendNotification);
+    connectToManta();
 }
 
 bool TopBar::connectToManta()
 {
-    if (manta.isPlaying())
+    // The click means what the button showed: the watcher may have connected
+    // a Manta a moment before the window heard of it, and a click on
+    // "Connect" must not disconnect that one.
+    if (connectButton.getToggleState())
     {
         manta.disconnect();
-        connectButton.setButtonText ("Connect");
+        showDeviceState (DeviceShown::disconnectedByUser);
         data.status.report ("Disconnected");
         return false;
     }
 
     const auto result = manta.connect();
-    if (! result.connected)
+    if (result.connected)
     {
-        connectButton.setButtonText ("Connect");
-        std::cout << "Could not find an attached Manta." << std::endl;
-        data.status.report ("Could not find an attached Manta.");
-        return false;
+        showConnected (result.serial);
+        return true;
     }
 
-    connectedSerial = result.serial;
+    if (result.foundButNotOpenable)
+    {
+        showDeviceState (DeviceShown::cannotOpen, "see the udev rule in the README");
+        data.status.report (notOpenableMessage);
+    }
+    else
+    {
+        std::cout << "Could not find an attached Manta." << std::endl;
+        showDeviceState (DeviceShown::waiting);
+        data.status.report ("Could not find an attached Manta; waiting for one to be plugged in");
+    }
+    return false;
+}
+
+void TopBar::showConnected (int serial)
+{
+    connectedSerial = serial;
     std::cout << "serial is " << connectedSerial << std::endl;
-    connectButton.setButtonText ("Connected to " + juce::String (connectedSerial));
+    showDeviceState (DeviceShown::connected, juce::String (connectedSerial));
     data.status.report ("Connected successfully to serial " + juce::String (connectedSerial));
-    return true;
 }
 
 void TopBar::mantaDisconnected()
 {
-    connectButton.setToggleState (false, juce::dontSendNotification);
-    connectButton.setButtonText ("Connect");
-    data.status.report ("The Manta was unexpectedly disconnected");
+    // Back already, or disconnected by the user since: that is what shows.
+    const auto state = manta.deviceStatus().state;
+    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable)
+        return;
+
+    showDeviceState (DeviceShown::lost);
+    data.status.report ("The Manta was unexpectedly disconnected; waiting for it to come back");
+}
+
+void TopBar::mantaConnected (int serial)
+{
+    if (manta.deviceStatus().state == DeviceState::connected)
+        showConnected (serial);
+}
+
+void TopBar::mantaNotOpenable()
+{
+    if (manta.deviceStatus().state == DeviceState::foundButNotOpenable)
+    {
+        showDeviceState (DeviceShown::cannotOpen, "see the udev rule in the README");
+        data.status.report (notOpenableMessage);
+    }
+}
+
+void TopBar::showDeviceState (DeviceShown state, const juce::String& detail)
+{
+    const bool connected = state == DeviceShown::connected;
+    connectButton.setToggleState (connected, juce::dontSendNotification);
+    connectButton.setButtonText (connected ? "Disconnect" : "Connect");
+    connectButton.setTooltip (connected ? "disconnect from the manta" : "connect to manta");
+    stateArea.showDevice (state, detail);
+}
+
+void TopBar::showMidiState()
+{
+    stateArea.showMidi (manta.midi.isOpen (MidiIO::Port::main), manta.midi.isOpen (MidiIO::Port::expression));
 }

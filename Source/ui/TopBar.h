@@ -1,17 +1,21 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "MyManta.h"
 #include "PanelPart.h"
+#include "SettingsFileDialogs.h"
+#include "StateArea.h"
 
 #include <functional>
 
 // The band along the top of the panel: base channel, the file menu, the poll
-// interval, the velocity mode, Panic, the connection, and polyphony.
+// interval, the velocity mode, Panic, the connection and polyphony, and
+// below them the state of the device and of the MIDI output.
 class TopBar final : public PanelPart
 {
 public:
     // `settingsLoaded` runs after a settings file was loaded, to show it.
-    TopBar (MyManta& engineToControl, std::function<void()> settingsLoaded);
+    TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::function<void()> settingsLoaded);
 
     void layOut (const PanelGrid& grid) override;
     void paint (juce::Graphics& g) override;
@@ -19,20 +23,45 @@ public:
     // Shows the settings of this part as the model holds them, without notifying.
     void loadFromModel();
 
-    // Connects to a Manta, or disconnects when one is playing, and shows the
-    // connection on the button.
+    // Connects to a Manta, or disconnects when one is playing.
     void toggleConnection();
     // The same, returning whether a Manta is connected afterwards.
     bool connectToManta();
+
+    // What the engine tells, shown unless something newer already holds.
     void mantaDisconnected();
+    void mantaConnected (int serial);
+    void mantaNotOpenable();
+
+    // Every change of the device's state ends here: the state area shows it
+    // and the connect button says what a click will do.
+    void showDeviceState (DeviceShown state, const juce::String& detail = {});
+    // Shows whether the MIDI ports could be created.
+    void showMidiState();
+
+    // The file menu's actions, also on Ctrl+S and Ctrl+O. A cancelled choice
+    // clears the status line of an older message.
+    void saveSettings();
+    void loadSettings();
+    // Loads a file as one step the user can undo.
+    FileResult loadFile (const juce::File& file);
+
+    SettingsFileDialogs::Chooser chooseFileToSave = SettingsFileDialogs::askForFileToSave;
+    SettingsFileDialogs::Chooser chooseFileToLoad = SettingsFileDialogs::askForFileToLoad;
+    // Runs with each file saved or loaded.
+    std::function<void (const juce::File&)> onFileUsed;
 
     int connectedSerial = 0;
 
+    static const juce::String notOpenableMessage;
+
 private:
     void handleFileBox (int index);
+    void showConnected (int serial);
 
     MyManta& manta;
     MantaData& data;
+    EditHistory& history;
     std::function<void()> onSettingsLoaded;
 
     juce::ComboBox channelBox;
@@ -42,6 +71,7 @@ private:
     juce::TextButton panicButton;
     juce::TextButton connectButton;
     juce::ComboBox polyMonoBox;
+    StateArea stateArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

@@ -5,18 +5,22 @@
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <cwchar>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 
 struct hid_device_
 {
     int device;
     bool nonBlocking;
+    int readersInside = 0; // threads waiting in hid_read_timeout on this handle
 };
 
 namespace
@@ -25,6 +29,7 @@ struct Device
 {
     std::wstring serial;
     bool serialReadable = true;
+    bool openable = true;
     bool plugged = true;
     std::deque<std::vector<unsigned char>> input;
     std::vector<virtualmanta::OutputReport> output;
@@ -32,16 +37,24 @@ struct Device
     bool failWrite = false;
     int reads = 0;
     int blockingReads = 0;
+    int waitingReads = 0;
 };
 
 struct World
 {
     std::mutex mutex;
+    // Woken whenever a read waiting for a report may have something to return.
+    std::condition_variable inputChanged;
     std::map<int, Device> devices; // ordered by plug order, which is the enumeration order
     std::set<hid_device*> handles;
     std::vector<virtualmanta::WrittenReport> writes;
+    // Readers inside hid_read_timeout, by device id. Ids are never reused,
+    // so a reader still waiting across reset() cannot count for a new device.
+    std::map<int, int> readersWaiting;
     int nextId = 1;
     int exitCalls = 0;
+    int enumerateCalls = 0;
+    int openAttempts = 0;
 };
 
 World& world()
@@ -63,7 +76,18 @@ Device& deviceOrThrow (World& w, int id)
     throw std::invalid_argument ("virtual Manta: no such device");
 }
 
-int plugDevice (const std::wstring& serial, bool readable)
+// Closing a handle that another thread is reading through is a use after
+// free with the real library; here it stops the test where it happens.
+void abortIfBeingRead (hid_device* handle, const char* what)
+{
+    if (handle->readersInside > 0)
+    {
+        std::fprintf (stderr, "virtual Manta: %s while a read waits on the handle\n", what);
+        std::abort();
+    }
+}
+
+int plugDevice (const std::wstring& serial, bool readable, bool openable)
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
@@ -71,8 +95,25 @@ int plugDevice (const std::wstring& serial, bool readable)
     Device d;
     d.serial = serial;
     d.serialReadable = readable;
+    d.openable = openable;
     w.devices.emplace (id, std::move (d));
     return id;
+}
+
+std::string pathFor (int id)
+{
+    return "virtual-manta/" + std::to_string (id);
+}
+
+// Opens a device for hid_open and hid_open_path, which fail alike for an
+// unplugged device and one the user may not open.
+hid_device* openDevice (World& w, int id, Device& device)
+{
+    if (! device.plugged || ! device.openable)
+        return nullptr;
+    auto* handle = new hid_device { id, false, 0 };
+    w.handles.insert (handle);
+    return handle;
 }
 } // namespace
 
@@ -83,21 +124,40 @@ void reset()
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     for (auto* h : w.handles)
+        abortIfBeingRead (h, "reset()");
+    for (auto* h : w.handles)
         delete h;
     w.handles.clear();
     w.devices.clear();
     w.writes.clear();
     w.exitCalls = 0;
+    w.enumerateCalls = 0;
+    w.openAttempts = 0;
+    w.inputChanged.notify_all();
 }
 
-int plug (const std::wstring& serial) { return plugDevice (serial, true); }
-int plugWithUnreadableSerial() { return plugDevice (L"", false); }
+int plug (const std::wstring& serial) { return plugDevice (serial, true, true); }
+int plugWithUnreadableSerial() { return plugDevice (L"", false, true); }
+int plugUnopenable (const std::wstring& serial) { return plugDevice (serial, true, false); }
+
+void setOpenable (int device, bool openable)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    deviceOrThrow (w, device).openable = openable;
+}
 
 void unplug (int device)
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).plugged = false;
+    w.inputChanged.notify_all();
+}
+
+std::string pathOf (int device)
+{
+    return pathFor (device);
 }
 
 void queueReport (int device, const Report& report)
@@ -105,6 +165,7 @@ void queueReport (int device, const Report& report)
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).input.emplace_back (report.begin(), report.end());
+    w.inputChanged.notify_all();
 }
 
 void queueShortReport (int device, const std::vector<unsigned char>& bytes)
@@ -112,6 +173,7 @@ void queueShortReport (int device, const std::vector<unsigned char>& bytes)
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).input.push_back (bytes);
+    w.inputChanged.notify_all();
 }
 
 size_t pendingReports (int device)
@@ -176,6 +238,7 @@ void failNextRead (int device)
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).failRead = true;
+    w.inputChanged.notify_all();
 }
 
 void failNextWrite (int device)
@@ -222,6 +285,22 @@ int blockingReads (int device)
     return deviceOrThrow (w, device).blockingReads;
 }
 
+int waitingReads (int device)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    return deviceOrThrow (w, device).waitingReads;
+}
+
+int readersWaiting (int device)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    deviceOrThrow (w, device);
+    const auto found = w.readersWaiting.find (device);
+    return found == w.readersWaiting.end() ? 0 : found->second;
+}
+
 int openHandles (int device)
 {
     auto& w = world();
@@ -235,6 +314,20 @@ int hidExitCalls()
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     return w.exitCalls;
+}
+
+int enumerateCalls()
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    return w.enumerateCalls;
+}
+
+int openAttempts()
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    return w.openAttempts;
 }
 } // namespace virtualmanta
 
@@ -252,6 +345,37 @@ Device& deviceForHandle (World& w, hid_device* handle)
         std::abort();
     }
     return deviceOrThrow (w, handle->device);
+}
+
+// One report from the device's queue into `data`: its length, 0 when none
+// is waiting, -1 when the device is gone or the read was told to fail.
+int takeReport (Device& device, unsigned char* data, size_t length)
+{
+    if (! device.plugged || device.failRead)
+    {
+        device.failRead = false;
+        return -1;
+    }
+    if (device.input.empty())
+        return 0;
+
+    const auto report = std::move (device.input.front());
+    device.input.pop_front();
+    const size_t count = std::min (length, report.size());
+    std::memcpy (data, report.data(), count);
+    return static_cast<int> (count);
+}
+
+wchar_t* copyOf (const std::wstring& text)
+{
+    auto* copy = new wchar_t[text.size() + 1];
+    std::wcscpy (copy, text.c_str());
+    return copy;
+}
+
+bool matches (unsigned short wanted, unsigned short id)
+{
+    return wanted == 0 || wanted == id; // hidapi: 0 matches any
 }
 } // namespace
 
@@ -277,17 +401,74 @@ hid_device* hid_open (unsigned short vendor_id, unsigned short product_id, const
 
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
+    ++w.openAttempts;
+    // As hidapi does: the first listed device that matches is opened, or
+    // nothing is, even if a later one could be.
     for (auto& [id, device] : w.devices)
     {
         if (! device.plugged)
             continue;
         if (serial_number != nullptr && (! device.serialReadable || device.serial != serial_number))
             continue;
-        auto* handle = new hid_device { id, false };
-        w.handles.insert (handle);
-        return handle;
+        return openDevice (w, id, device);
     }
     return nullptr;
+}
+
+hid_device* hid_open_path (const char* path)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    ++w.openAttempts;
+    for (auto& [id, device] : w.devices)
+        if (path != nullptr && pathFor (id) == path)
+            return openDevice (w, id, device);
+    return nullptr;
+}
+
+struct hid_device_info* hid_enumerate (unsigned short vendor_id, unsigned short product_id)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    ++w.enumerateCalls;
+    if (! matches (vendor_id, 0x2424) || ! matches (product_id, 0x2424))
+        return nullptr;
+
+    hid_device_info* first = nullptr;
+    hid_device_info** link = &first;
+    for (auto& [id, device] : w.devices)
+    {
+        if (! device.plugged)
+            continue;
+        auto* info = new hid_device_info {};
+        const auto path = pathFor (id);
+        info->path = new char[path.size() + 1];
+        std::strcpy (info->path, path.c_str());
+        info->vendor_id = 0x2424;
+        info->product_id = 0x2424;
+        info->serial_number = device.serialReadable ? copyOf (device.serial) : nullptr;
+        info->manufacturer_string = copyOf (L"Snyderphonics");
+        info->product_string = copyOf (L"Manta");
+        info->interface_number = 0;
+        info->bus_type = HID_API_BUS_USB;
+        *link = info;
+        link = &info->next;
+    }
+    return first;
+}
+
+void hid_free_enumeration (struct hid_device_info* devs)
+{
+    while (devs != nullptr)
+    {
+        auto* next = devs->next;
+        delete[] devs->path;
+        delete[] devs->serial_number;
+        delete[] devs->manufacturer_string;
+        delete[] devs->product_string;
+        delete devs;
+        devs = next;
+    }
 }
 
 int hid_get_serial_number_string (hid_device* dev, wchar_t* string, size_t maxlen)
@@ -319,20 +500,44 @@ int hid_read (hid_device* dev, unsigned char* data, size_t length)
     ++device.reads;
     if (! dev->nonBlocking)
         ++device.blockingReads;
+    return takeReport (device, data, length);
+}
 
-    if (! device.plugged || device.failRead)
-    {
-        device.failRead = false;
+int hid_read_timeout (hid_device* dev, unsigned char* data, size_t length, int milliseconds)
+{
+    auto& w = world();
+    std::unique_lock<std::mutex> lock (w.mutex);
+    auto& device = deviceForHandle (w, dev);
+    ++device.reads;
+    if (milliseconds == 0)
+        return takeReport (device, data, length);
+
+    // Blocks as hidraw's poll() does: until a report comes, the device goes,
+    // or the time is up. The device is looked up again after every wake-up:
+    // the map may have changed meanwhile (the handle cannot, see hid_close).
+    ++device.waitingReads;
+    const int id = dev->device;
+    auto canReturn = [&] {
+        const auto found = w.devices.find (id);
+        if (found == w.devices.end())
+            return true;
+        const auto& d = found->second;
+        return ! d.plugged || d.failRead || ! d.input.empty();
+    };
+
+    ++w.readersWaiting[id];
+    ++dev->readersInside;
+    if (milliseconds < 0)
+        w.inputChanged.wait (lock, canReturn);
+    else
+        w.inputChanged.wait_for (lock, std::chrono::milliseconds (milliseconds), canReturn);
+    --dev->readersInside;
+    --w.readersWaiting[id];
+
+    const auto found = w.devices.find (id);
+    if (found == w.devices.end())
         return -1;
-    }
-    if (device.input.empty())
-        return 0;
-
-    const auto report = std::move (device.input.front());
-    device.input.pop_front();
-    const size_t count = std::min (length, report.size());
-    std::memcpy (data, report.data(), count);
-    return static_cast<int> (count);
+    return takeReport (found->second, data, length);
 }
 
 int hid_write (hid_device* dev, const unsigned char* data, size_t length)
@@ -356,6 +561,7 @@ void hid_close (hid_device* dev)
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceForHandle (w, dev);
+    abortIfBeingRead (dev, "hid_close");
     w.handles.erase (dev);
     delete dev;
 }

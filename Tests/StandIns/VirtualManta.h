@@ -35,8 +35,16 @@ void reset();
 int plug (const std::wstring& serial);
 // Plugs in a device whose serial-number string cannot be read.
 int plugWithUnreadableSerial();
-// The device disappears: open handles fail every read and write from now on.
+// Plugs in a device that hid_enumerate lists but hid_open and hid_open_path
+// refuse, as hidraw does when its node belongs to another user.
+int plugUnopenable (const std::wstring& serial);
+// Gives the device the permissions it lacked (or takes them away again).
+void setOpenable (int device, bool openable);
+// The device disappears: open handles fail every read and write from now on,
+// a read waiting for a report fails at once, and it is no longer listed.
 void unplug (int device);
+// The path hid_enumerate lists for a device.
+std::string pathOf (int device);
 
 void queueReport (int device, const Report& report);
 // A read that returns fewer than 64 bytes.
@@ -60,7 +68,15 @@ std::vector<WrittenReport> allWrittenReports();
 void clearWrittenReports();
 
 int readCalls (int device);
+// Reads made in blocking mode through hid_read (hid_read_timeout is counted
+// by the two functions below instead).
 int blockingReads (int device);
+// hid_read_timeout calls with a timeout other than 0.
+int waitingReads (int device);
+// Threads waiting inside hid_read_timeout for a report of this device now.
+int readersWaiting (int device);
 int openHandles (int device);
 int hidExitCalls();
+int enumerateCalls();
+int openAttempts();
 } // namespace virtualmanta

@@ -427,3 +427,64 @@ TEST_F (MantaUSBTest, UnpluggedDeviceFailsThePoll)
     manta.Disconnect();
     EXPECT_NO_THROW (MantaUSB::HandleEvents());
 }
+
+TEST_F (MantaUSBTest, ListAttachedNamesEveryPluggedMantaInOrder)
+{
+    const int first = vm::plug (L"0042");
+    const int gone = vm::plug (L"7");
+    const int locked = vm::plugUnopenable (L"31B");
+    const int unnamed = vm::plugWithUnreadableSerial();
+    vm::unplug (gone);
+
+    const auto listed = MantaUSB::ListAttached();
+    ASSERT_EQ (listed.size(), 3u) << "an unplugged device is not listed; one that cannot be opened is";
+    struct Expected { int device; std::wstring serialString; int serialNumber; };
+    const Expected expected[] = { { first, L"0042", 42 }, { locked, L"31B", 31 }, { unnamed, L"", 0 } };
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        EXPECT_EQ (listed[i].path, vm::pathOf (expected[i].device)) << i;
+        EXPECT_TRUE (listed[i].serialString == expected[i].serialString) << i;
+        EXPECT_EQ (listed[i].serialNumber, expected[i].serialNumber) << i;
+    }
+    EXPECT_EQ (vm::openAttempts(), 0) << "listing opens nothing";
+}
+
+TEST_F (MantaUSBTest, ListAttachedWithNothingPluggedIsEmpty)
+{
+    EXPECT_TRUE (MantaUSB::ListAttached().empty());
+    EXPECT_EQ (vm::enumerateCalls(), 1);
+}
+
+TEST_F (MantaUSBTest, ConnectPathOpensExactlyThatDevice)
+{
+    const int first = vm::plug (L"1");
+    const int second = vm::plug (L"2");
+    RecordingManta manta;
+    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (second)));
+    EXPECT_TRUE (manta.IsConnected());
+    EXPECT_EQ (manta.GetSerialNumber(), 2);
+    EXPECT_EQ (vm::openHandles (first), 0);
+    EXPECT_EQ (vm::openHandles (second), 1);
+
+    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (first))) << "already connected";
+    EXPECT_EQ (vm::openHandles (first), 0);
+    EXPECT_EQ (manta.GetSerialNumber(), 2);
+}
+
+TEST_F (MantaUSBTest, ConnectPathFailsForADeviceThatCannotBeOpened)
+{
+    const int locked = vm::plugUnopenable (L"5");
+    const int gone = vm::plug (L"6");
+    vm::unplug (gone);
+    RecordingManta manta;
+    for (const auto& path : { vm::pathOf (locked), vm::pathOf (gone), std::string ("no-such-path") })
+    {
+        EXPECT_FALSE (manta.ConnectPath (path)) << path;
+        EXPECT_FALSE (manta.IsConnected()) << path;
+    }
+    EXPECT_EQ (vm::openHandles (locked), 0);
+
+    vm::setOpenable (locked, true); // the udev rule is in place now
+    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (locked)));
+    EXPECT_EQ (manta.GetSerialNumber(), 5);
+}

@@ -79,6 +79,14 @@ void E2EDriver::runCommand (const juce::String& command)
     {
         plugDevice();
     }
+    else if (words[0] == "plug-locked")
+    {
+        device = vm::plugUnopenable (serial.toWideCharPointer());
+    }
+    else if (words[0] == "unlock")
+    {
+        vm::setOpenable (device, true);
+    }
 }
 
 void E2EDriver::queueState()
@@ -96,13 +104,22 @@ void E2EDriver::writeState()
     const auto& data = panel->manta.data;
     const auto* connectButton = controls::find<juce::Button> (*panel, "connectButton");
     const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
+    static const char* const deviceStates[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
+    const auto deviceState = static_cast<size_t> (panel->manta.deviceStatus().state);
+    const auto* deviceLabel = controls::find<juce::Label> (*panel, "deviceStateLabel");
+    const auto* midiLabel = controls::find<juce::Label> (*panel, "midiStateLabel");
     juce::String state;
     state << "connect=" << connectButton->getButtonText() << "\n"
           << "connected=" << (connectButton->getToggleState() ? 1 : 0) << "\n"
           << "status=" << statusLabel->getText() << "\n"
+          << "device=" << deviceLabel->getText() << "\n"
+          << "midi=" << midiLabel->getText() << "\n"
+          << "channel=" << data.channel.load() << "\n"
+          << "arbNote0=" << data.arbLayout.arbNote[0].load() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
           << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
           << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
+          << "deviceState=" << (deviceState < 4 ? deviceStates[deviceState] : "invalid") << "\n"
           << "commands=" << commandsDone << "\n";
     folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");
     folder.getChildFile ("state.tmp").moveFileTo (folder.getChildFile ("state.txt"));

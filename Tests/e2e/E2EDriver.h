@@ -11,9 +11,11 @@
 // Drives the real application from an end-to-end test script through files
 // in one folder:
 //   commands.txt  lines the script appends: "press <pad> <value>",
-//                 "release <pad>", "unplug", "plug"
+//                 "release <pad>", "unplug", "plug", "plug-locked" (a
+//                 Manta the user may not open), "unlock" (now they may)
 //   state.txt     rewritten continuously: the connect button, the status
-//                 line, the edit mode and the shown editor
+//                 line, the device and MIDI state, the channel, the free
+//                 layout's first note, the edit mode and the shown editor
 //   midi.txt      every MIDI message sent, one per line
 //   leds.txt      every LED frame written to the device, as 16 hex bytes
 class E2EDriver final : private juce::Timer, private MidiIO::Observer

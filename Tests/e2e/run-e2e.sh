@@ -8,14 +8,19 @@ set -euo pipefail
 
 app=$1
 out=$2
+here=$(cd "$(dirname "$0")" && pwd)
 shift 2
 emulator=("$@")
 # Time limits and pauses are for a PC; under an emulator CTest sets a factor
 # for them (the window and the engine are that much slower there).
 scale=${PADWEAVE_TEST_TIME_SCALE:-1}
 rm -rf "$out"
-mkdir -p "$out"
+mkdir -p "$out" "$out/home"
 touch "$out/commands.txt"
+# The program remembers its last settings file in the user's config folder:
+# a home of its own, so the test starts as a first run and leaves the real one alone.
+export HOME="$out/home"
+unset XDG_CONFIG_HOME
 
 fail() {
     echo "FAIL: $*"
@@ -40,6 +45,7 @@ command() { # appends a command and waits until the driver has carried it out
     waitFor "command '$*' carried out" stateIs commands "$commandsSent"
 }
 shot() { import -window root "$out/$1.png"; }
+keys() { xdotool windowactivate --sync "$wid" key "$@"; }
 pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds * factor }')"; }
 
 openbox > "$out/openbox.txt" 2>&1 &
@@ -73,9 +79,21 @@ oneWindow() { [ "$(visibleWindows | wc -l)" -eq 1 ]; }
 wid=
 waitFor "one window titled Padweave" oneWindow
 waitFor "the window at 600x600" programWindow
+# Later runs look for the program's window the same way.
+findMainWindow() { programWindow; }
+geometryOf() { sizeOf "$1"; }
 
-waitFor "connected to the virtual Manta" stateIs connect "Connected to 1234"
+waitFor "connected to the virtual Manta" stateIs device "Manta 1234 connected"
+[ "$(state connect)" = "Disconnect" ] || fail "the connect button does not offer to disconnect"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
+
+# The MIDI output's state has a place of its own; without a sequencer it says so.
+if [ -e /dev/snd/seq ]; then
+    [ "$(state midi)" = "MIDI out" ] || fail "MIDI state: $(state midi)"
+else
+    [ "$(state midi)" = "MIDI output not available: check /dev/snd/seq and that the snd-seq module is loaded" ] \
+        || fail "no word of the missing MIDI output: $(state midi)"
+fi
 
 # The default layout's LEDs: pad 3 plays C (red), pad 5 plays E (yellow).
 waitFor "LED frames" test -s "$out/leds.txt"
@@ -107,6 +125,19 @@ shot editor-free
 click 70 312
 waitFor "the line graph again" stateIs status "double click to add or remove points"
 
+# "Copy notes" and Ctrl+Z: the free layout's first pad plays 42, the iso's 30.
+[ "$(state arbNote0)" = 42 ] || fail "free layout pad 0 is $(state arbNote0)"
+click 448 183
+waitFor "the notes copied" stateIs arbNote0 30
+keys ctrl+z
+waitFor "the copy undone" stateIs arbNote0 42
+waitFor "the undo said" stateIs status "Undone: Copy notes"
+[ "$(state device)" = "Manta 1234 connected" ] || fail "the device state was overwritten"
+keys ctrl+shift+z
+waitFor "the copy redone" stateIs arbNote0 30
+keys ctrl+z
+waitFor "undone again" stateIs arbNote0 42
+
 # Panic: all notes off on the sixteen channels of the main port.
 click 403 26
 waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/midi.txt') -ge 16 ]"
@@ -129,17 +160,49 @@ waitFor "the window at 600x600 again" sizeIs 600x600
 # layout, shown last, is the one that plays: pad 33 has note 58 there.
 command press 33 120
 waitFor "note-on for pad 33" bash -c "grep -q '^main ch1 on 58 ' '$out/midi.txt'"
+ledsBeforeUnplug=$(tail -n 1 "$out/leds.txt")
 command unplug
-waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected"
+waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected; waiting for it to come back"
 waitFor "the connect button off" stateIs connect "Connect"
+waitFor "the device state" stateIs device "Manta lost: waiting for it to come back"
 waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v0"
+[ "$(state deviceState)" = waiting ] || fail "not waiting for the Manta: $(state deviceState)"
 shot disconnected
 
-# Plugged in again and connected from the button.
+# Plugged in again: it connects by itself, with no click, and its LEDs show
+# the active layout as before.
 command release 33
+framesBeforeReplug=$(wc -l < "$out/leds.txt")
 command plug
+waitFor "connected again by itself" stateIs device "Manta 1234 connected"
+waitFor "the status line" stateIs status "Connected successfully to serial 1234"
+waitFor "the LEDs sent again" bash -c "[ \$(wc -l < '$out/leds.txt') -gt $framesBeforeReplug ]"
+waitFor "the same LEDs as before the unplug" bash -c "[ \"\$(tail -n 1 '$out/leds.txt')\" = '$ledsBeforeUnplug' ]"
+command press 33 120
+waitFor "pad 33 plays after the replug" bash -c "[ \$(grep -c '^main ch1 on 58 ' '$out/midi.txt') -ge 2 ]"
+command release 33
+waitFor "and ends" bash -c "[ \$(grep -c '^main ch1 off 58 v0' '$out/midi.txt') -ge 2 ]"
+shot reconnected
+
+# Disconnected by the user, it stays so across a replug, until Connect.
 click 510 26
-waitFor "connected again" stateIs connect "Connected to 1234"
+waitFor "disconnected by the user" stateIs status "Disconnected"
+command unplug
+command plug
+pause 2.5 # more than two of the watcher's looks
+stateIs connect "Connect" || fail "a replug connected after the user's disconnect"
+[ "$(state deviceState)" = disconnectedByUser ] || fail "device state $(state deviceState)"
+
+# A Manta the user may not open: Connect says so and points to the udev
+# rule; once it may be opened, the watcher connects it.
+command unplug
+command plug-locked
+click 510 26
+waitFor "the cannot-open message" stateIs status "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README"
+[ "$(state deviceState)" = foundButNotOpenable ] || fail "device state $(state deviceState)"
+shot cannot-open
+command unlock
+waitFor "connected once it may be opened" stateIs device "Manta 1234 connected"
 
 # MPE, chosen in the expression box as a user does (the box's menu, by
 # keyboard from the item chosen now down to the last, "MPE"): the zone is
@@ -169,5 +232,50 @@ last=$(tail -n 1 "$out/leds.txt")
 dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
 [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
 grep -q "exiting thread" "$out/stdout.txt" || fail "the engine did not end in order"
+
+# ---- the settings file at start ----
+# Each run: the program with its own driver folder, checked, then closed.
+runOnce() { # <folder> [settings file]
+    local dir=$1; shift
+    mkdir -p "$dir"
+    touch "$dir/commands.txt"
+    out=$dir
+    PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" "$@" > "$dir/stdout.txt" 2>&1 &
+    pid=$!
+    wid=
+    waitFor "a window titled Padweave of 600x600" findMainWindow
+    waitFor "connected" stateIs device "Manta 1234 connected"
+}
+quitOnce() {
+    xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
+    local code=0
+    wait $pid || code=$?
+    pid=
+    [ $code -eq 0 ] || fail "exit status $code"
+}
+base=$out
+sed 's/ channel="1"/ channel="5"/' "$here/../model/data/default.manta" > "$base/concert.manta"
+
+# Named on the command line: loaded, said, and remembered.
+runOnce "$base/start-named" "$base/concert.manta"
+waitFor "the named file loaded" stateIs status 'Loaded "concert.manta" from the command line'
+[ "$(state channel)" = 5 ] || fail "channel $(state channel) after loading concert.manta"
+shot start-named
+quitOnce
+
+# Started without one: the file used last.
+runOnce "$base/start-remembered"
+waitFor "the remembered file loaded" stateIs status 'Loaded "concert.manta", the settings file used last'
+[ "$(state channel)" = 5 ] || fail "channel $(state channel) after the remembered file"
+quitOnce
+
+# The file gone: the defaults, and why.
+rm "$base/concert.manta"
+runOnce "$base/start-gone"
+waitFor "the missing file said" stateIs status \
+    'Could not load "concert.manta", the settings file used last, because there is no such file. Started with the default settings.'
+[ "$(state channel)" = 1 ] || fail "channel $(state channel) with the file gone"
+shot start-gone
+quitOnce
 
 echo "end-to-end test passed"

@@ -39,6 +39,13 @@ protected:
     std::unique_ptr<MidiRecorder> recorder;
 };
 
+inline void PrintTo (DeviceState state, std::ostream* os)
+{
+    static const char* const names[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
+    const auto n = static_cast<size_t> (state);
+    *os << (n < 4 ? names[n] : "invalid");
+}
+
 // Pumps the message loop until the condition holds or the time (scaled by
 // testtime::scale) is up.
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);

@@ -709,3 +709,21 @@ TEST_F (EngineTest, APadHeldWhenTheDeviceConnectsPlaysOnlyAfterAFreshTouch)
         EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     }
 }
+
+TEST_F (EngineTest, EveryPadValueIsKeptForTheWindowMutedOrNot)
+{
+    const auto before = data().touches.changes();
+    pad (12, 150);
+    EXPECT_EQ (data().touches.valueOf (12), 150);
+    EXPECT_NE (data().touches.changes(), before) << "the window sees that something moved";
+
+    // A pad held when the device connects is silent, but it is pressed all the same.
+    manta->player.connectionStarted();
+    EXPECT_EQ (data().touches.valueOf (12), 0) << "a new connection starts untouched";
+    pad (20, 90);
+    ASSERT_TRUE (manta->player.isMuted (20));
+    EXPECT_EQ (data().touches.valueOf (20), 90);
+
+    pad (20, 0);
+    EXPECT_EQ (data().touches.valueOf (20), 0);
+}

@@ -406,3 +406,39 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
         problems += checker.problems[i] + "\n";
     EXPECT_TRUE (checker.problems.empty()) << checker.problems.size() << " problems, the first:\n" << problems;
 }
+
+TEST_F (EngineThreadTest, WaitsInTheReadWithOneMantaAndPollsWithSeveral)
+{
+    data().pollInterval.store (6);
+    connectAndStart();
+    vm::queueReport (device, reportWithPad (33, 105));
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+    EXPECT_GT (vm::waitingReads (device), 0) << "a report is waited for in the read, not slept past";
+    EXPECT_EQ (vm::blockingReads (device), 0);
+
+    // A second Manta: the engine polls both, without waiting in either read.
+    const int second = vm::plug (L"77");
+    Manta other;
+    other.Connect (77);
+    ASSERT_TRUE (waitUntil ([&] { return vm::readCalls (second) > 2; }));
+    const int waitedBefore = vm::waitingReads (device);
+    vm::queueReport (device, reportWithPad (33, 0));
+    ASSERT_TRUE (waitForMidi ("main ch1 off 56 v0"));
+    ASSERT_TRUE (waitUntil ([&] { return vm::readCalls (second) > 10; }));
+    EXPECT_LE (vm::waitingReads (device), waitedBefore + 1) << "at most the read under way when the second came";
+    EXPECT_EQ (vm::waitingReads (second), 0);
+
+    stop(); // before the second link goes, which the engine polls
+}
+
+TEST_F (EngineThreadTest, AClosedDeviceLeavesNoPadPressed)
+{
+    connectAndStart();
+    vm::queueReport (device, reportWithPad (33, 105));
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+    EXPECT_EQ (data().touches.valueOf (33), 105);
+
+    vm::unplug (device);
+    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_EQ (data().touches.valueOf (33), 0) << "the window shows no pad held on a device that is gone";
+}

@@ -262,13 +262,18 @@ TEST_P (NoteNames, NameAndOctave)
     EXPECT_EQ (NoteLayout::getOctaveFromNumber (c.note), c.octave);
     EXPECT_EQ (ArbLayout::getNoteNameFromNumber (c.note), juce::String (c.name));
     EXPECT_EQ (ArbLayout::getOctaveFromNumber (c.note), c.octave);
+    // What a pad shows: the name and its octave, or "-" for a pad that plays nothing.
+    EXPECT_EQ (NoteLayout::labelOf (c.note),
+               LayoutLeds::isPlayable (c.note) ? juce::String (c.name) + juce::String (c.octave) : juce::String ("-"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Notes, NoteNames,
-                          ::testing::Values (NameCase { 56, "G#", 4 }, NameCase { 57, "A", 5 }, NameCase { 60, "C", 5 },
-                                             NameCase { 127, "G", 10 }, NameCase { 0, "C", 0 }, NameCase { -4, "-", 0 },
-                                             NameCase { 30, "F#", 2 }, NameCase { 42, "F#", 3 }, NameCase { 71, "B", 6 },
-                                             NameCase { -3, "A", 0 }));
+                          ::testing::Values (NameCase { 56, "G#", 4 }, NameCase { 57, "A", 4 }, NameCase { 60, "C", 5 },
+                                             NameCase { 127, "G", 10 }, NameCase { 0, "C", 0 }, NameCase { -4, "-", -1 },
+                                             NameCase { 30, "F#", 2 }, NameCase { 42, "F#", 3 }, NameCase { 71, "B", 5 },
+                                             NameCase { 34, "Bb", 2 }, NameCase { 35, "B", 2 }, NameCase { 36, "C", 3 },
+                                             NameCase { 59, "B", 4 }, NameCase { 72, "C", 6 }, NameCase { 11, "B", 0 },
+                                             NameCase { 12, "C", 1 }, NameCase { -3, "A", -1 }));
 
 TEST (SettingsModel, LedsShownByPitchClassPadAndMidiNote)
 {

@@ -49,7 +49,7 @@ TEST_F (ArbEditorTest, LayoutAndControlsAtTheReferenceSize)
     EXPECT_EQ (box (arb, "ledSettingBox").getItemText (2), "LEDs by Midi Note");
     EXPECT_EQ (box (arb, "ledSettingBox").getSelectedId(), 1);
     EXPECT_EQ (box (arb, "mantaLedModeBox").getSelectedId(), 1);
-    EXPECT_EQ (button (arb, "clearButton").getTooltip(), "turn all LEDs off in current layout mode (no undo)");
+    EXPECT_EQ (button (arb, "clearButton").getTooltip(), "turn all LEDs off in current layout mode (Ctrl+Z undoes it)");
     EXPECT_TRUE (label (arb, "helpLabel").getText().startsWith ("Left click to change LEDs. Use upper or lower half"));
     EXPECT_TRUE (label (arb, "helpLabel").getText().endsWith ("middle or shift click for 8ves"));
 }

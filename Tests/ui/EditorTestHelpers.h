@@ -40,6 +40,11 @@ juce::Image render (juce::Component& component);
 // The fill of a pad on screen, sampled above its label.
 juce::Colour padFill (const juce::Image& image, juce::Point<float> centre);
 
+// Every text of the visible labels, combo boxes (each of their items) and
+// text buttons under root that would not show whole, drawn as they draw it:
+// cut, or ending in "...". One "componentID: text" each.
+juce::StringArray textsNotShownWhole (juce::Component& root);
+
 // A control of an editor or the panel, found by its component ID; a test that
 // names a control that is not there fails.
 template <typename ComponentType>

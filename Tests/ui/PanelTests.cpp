@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace vm = virtualmanta;
 
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 600, 600, "numMultiChannelsBox", { 15, 232, 166, 22 } },
         LayoutCase { 600, 600, "thinBox", { 15, 262, 166, 22 } },
         LayoutCase { 600, 600, "expOutBox", { 188, 262, 95, 22 } },
-        LayoutCase { 600, 600, "layoutLabel", { 345, 82, 71, 22 } },
+        LayoutCase { 600, 600, "layoutLabel", { 345, 82, 206, 22 } },
         LayoutCase { 600, 600, "semitoneDownButton", { 345, 112, 63, 22 } },
         LayoutCase { 600, 600, "semitoneUpButton", { 416, 112, 63, 22 } },
         LayoutCase { 600, 600, "octaveDownButton", { 345, 142, 63, 22 } },
@@ -189,7 +191,12 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 1200, 1200, "isoLayoutButton", { 526, 603, 255, 45 } },
         LayoutCase { 1200, 1200, "editorArea", { 15, 648, 1170, 480 } },
         LayoutCase { 1200, 1200, "statusLabel", { 30, 1140, 1140, 60 } },
-        LayoutCase { 800, 600, "channelBox", { 20, 20, 85, 20 } },
+        // Rows keep to the height's margins in a window wider than high.
+        LayoutCase { 800, 600, "channelBox", { 20, 15, 85, 22 } },
+        LayoutCase { 1200, 500, "channelBox", { 30, 12, 127, 19 } },
+        LayoutCase { 1200, 500, "slider0Box", { 30, 93, 332, 19 } },
+        LayoutCase { 1200, 500, "expGraphButton", { 15, 251, 255, 19 } },
+        LayoutCase { 1200, 500, "editorArea", { 15, 270, 1170, 200 } },
         LayoutCase { 800, 600, "editorArea", { 10, 324, 780, 240 } }),
     [] (const ::testing::TestParamInfo<LayoutCase>& param) {
         return std::to_string (param.param.width) + "x" + std::to_string (param.param.height) + "_" + param.param.control;
@@ -208,8 +215,8 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
 
     EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
     EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
-    EXPECT_EQ (box (*panel, "pollIntervalBox").getItemText (0), "1ms");
-    EXPECT_EQ (box (*panel, "thinBox").getText(), "1");
+    EXPECT_EQ (box (*panel, "pollIntervalBox").getItemText (0), "poll 1ms");
+    EXPECT_EQ (box (*panel, "thinBox").getText(), "Thinning 1");
     EXPECT_EQ (box (*panel, "slider0Box").getText(), "Sli1 CC2 Breath");
     EXPECT_EQ (box (*panel, "slider1Box").getText(), "Sli2 CC5 Porta");
     EXPECT_EQ (box (*panel, "numMultiChannelsBox").getItemId (0), 2);
@@ -235,8 +242,9 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
 {
     const int device = vm::plug (L"1234");
     makePanel();
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 1234");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect") << "what a click will do";
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
     EXPECT_EQ (panel->manta.GetSerialNumber(), 1234);
     EXPECT_TRUE (panel->manta.isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
@@ -253,13 +261,15 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
     EXPECT_TRUE (panel->manta.waitForThreadToExit (testtime::limitMs (2000)));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 77");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect");
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Connected successfully to serial 77");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 77 connected");
     EXPECT_TRUE (panel->manta.isThreadRunning());
 }
 
@@ -267,24 +277,118 @@ TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
 {
     makePanel();
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (status(), "Could not find an attached Manta.");
+    EXPECT_EQ (status(), "Could not find an attached Manta; waiting for one to be plugged in");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::waiting);
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Waiting for the Manta");
 }
 
-TEST_F (PanelTest, LostDeviceIsReported)
+TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 {
     const int device = vm::plug (L"5");
     makePanel();
+    panel->manta.watchIntervalMs.store (20);
     vm::unplug (device);
-    for (int i = 0; i < 100 && status() != "The Manta was unexpectedly disconnected"; ++i)
+    const juce::String lost ("The Manta was unexpectedly disconnected; waiting for it to come back");
+    for (int i = 0; i < 100 && status() != lost; ++i)
         pump (10);
-    EXPECT_EQ (status(), "The Manta was unexpectedly disconnected");
+    EXPECT_EQ (status(), lost);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta lost: waiting for it to come back");
 
     vm::plug (L"5");
+    for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
+        pump (10);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 5 connected");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Connected successfully to serial 5");
+}
+
+TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    const int device = vm::plug (L"1234");
+    for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
+        pump (10);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect");
+    EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
+    EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
+    EXPECT_EQ (status(), "Connected successfully to serial 1234");
+    for (int i = 0; i < 100 && vm::writtenReports (device).empty(); ++i)
+        pump (10);
+    EXPECT_FALSE (vm::writtenReports (device).empty()) << "the pads' LEDs were sent";
+
+    // Connected by the watcher, disconnected by the button as usual.
     click (button (*panel, "connectButton"));
-    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connected to 5");
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_EQ (status(), "Disconnected");
+}
+
+TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    vm::plug (L"88");
+    // The watcher connects; the window has not heard of it yet, since the
+    // message loop does not run.
+    for (int i = 0; i < 300 && panel->manta.deviceStatus().state != DeviceState::connected; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    auto& connectButton = button (*panel, "connectButton");
+    ASSERT_FALSE (connectButton.getToggleState()) << "the button still offers to connect";
+
+    connectButton.onClick(); // the user's click, handled before the news
+    EXPECT_TRUE (connectButton.getToggleState());
+    EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (status(), "Connected successfully to serial 88");
+    pump();
+    EXPECT_TRUE (connectButton.getToggleState());
+    EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::connected);
+}
+
+TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
+{
+    const int device = vm::plug (L"77");
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    click (button (*panel, "connectButton"));
+    ASSERT_EQ (status(), "Disconnected");
+    ASSERT_TRUE (panel->manta.waitForThreadToExit (2000));
+    vm::unplug (device);
+    vm::plug (L"77");
+    pump (300);
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_EQ (status(), "Disconnected");
+    EXPECT_FALSE (panel->manta.IsConnected());
+}
+
+TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
+{
+    makePanel();
+    panel->manta.watchIntervalMs.store (20);
+    std::vector<juce::String> shown;
+    panel->manta.data.status.onMessage = [&shown, this] (const juce::String& message) {
+        shown.push_back (message);
+        panel->showStatus (message);
+    };
+
+    vm::plugUnopenable (L"31");
+    for (int i = 0; i < 100 && shown.empty(); ++i)
+        pump (10);
+    pump (300); // many more looks
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0], TopBar::notOpenableMessage);
+    EXPECT_TRUE (shown[0].contains ("udev rule in the README"));
+    EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
+    EXPECT_TRUE (text (label (*panel, "deviceStateLabel")).startsWith ("Manta found but cannot be opened"));
+
+    click (button (*panel, "connectButton")); // asked by the user: said again
+    panel->manta.data.status.onMessage = [this] (const juce::String& message) { panel->showStatus (message); };
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown[1], TopBar::notOpenableMessage);
 }
 
 struct BoxCase
@@ -520,9 +624,9 @@ TEST_P (PanelAfterLoad, ShowsTheLoadedSettings)
 INSTANTIATE_TEST_SUITE_P (
     Files, PanelAfterLoad,
     ::testing::Values (
-        LoadCase { "Thin02", [] (auto& s) { s.thin = 0.2f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "0.2"); } },
-        LoadCase { "Thin4", [] (auto& s) { s.thin = 4.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "4"); } },
-        LoadCase { "Thin8", [] (auto& s) { s.thin = 8.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "8"); } },
+        LoadCase { "Thin02", [] (auto& s) { s.thin = 0.2f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 0.2"); } },
+        LoadCase { "Thin4", [] (auto& s) { s.thin = 4.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 4"); } },
+        LoadCase { "Thin8", [] (auto& s) { s.thin = 8.0f; }, [] (auto& p) { EXPECT_EQ (box (p, "thinBox").getText(), "Thinning 8"); } },
         LoadCase { "FreeLayout", [] (auto& s) { s.editMode = EditMode::freeLayout; }, [] (auto& p) {
                       EXPECT_TRUE (button (p, "freeLayoutButton").getToggleState());
                       EXPECT_FALSE (button (p, "expGraphButton").getToggleState());
@@ -551,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_EQ (box (p, "slider0Box").getText(), "Sli1 CC11 Exp");
                       EXPECT_EQ (box (p, "slider1Box").getText(), "Sli2 CC1 Mod");
                       EXPECT_EQ (box (p, "channelBox").getText(), "ch 16");
-                      EXPECT_EQ (box (p, "pollIntervalBox").getText(), "3ms");
+                      EXPECT_EQ (box (p, "pollIntervalBox").getText(), "poll 3ms");
                   } },
         LoadCase { "Intervals", [] (auto& s) { s.upLeft = -3; s.upRight = 4; s.editMode = EditMode::isoLayout; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "upLeftBox").getText(), "-3");

@@ -1,0 +1,119 @@
+#include "EditHistory.h"
+
+namespace
+{
+// Sets, in `current`, every setting that differs between `from` and `to` to
+// its value in `to`: what one step changed, and nothing else.
+struct TakeChangedSettings
+{
+    template <typename Rule, typename T>
+    void operator() (const Rule&, T& current, const T& from, const T& to) const
+    {
+        if (! (from == to))
+            current = to;
+    }
+};
+} // namespace
+
+class EditHistory::SnapshotStep final : public juce::UndoableAction
+{
+public:
+    SnapshotStep (EditHistory& ownerToApply, MantaSettings settingsBefore, MantaSettings settingsAfter, bool endsNotes)
+        : owner (ownerToApply), before (std::move (settingsBefore)), after (std::move (settingsAfter)),
+          endsHeldNotes (endsNotes)
+    {
+    }
+
+    bool perform() override
+    {
+        // The change itself has already run when the step is recorded.
+        if (std::exchange (firstPerform, false))
+            return true;
+        apply (before, after);
+        return true;
+    }
+
+    bool undo() override
+    {
+        apply (after, before);
+        return true;
+    }
+
+    int getSizeInUnits() override { return 1; }
+
+    // The steps of one gesture become one: from the first one's start to the last one's end.
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+    {
+        auto* following = dynamic_cast<SnapshotStep*> (next);
+        if (following == nullptr || following->endsHeldNotes != endsHeldNotes)
+            return nullptr;
+        auto* joined = new SnapshotStep (owner, before, following->after, endsHeldNotes);
+        joined->firstPerform = false;
+        return joined;
+    }
+
+private:
+    void apply (const MantaSettings& from, const MantaSettings& to)
+    {
+        auto settings = owner.data.snapshot();
+        MantaSettings::visitAll (TakeChangedSettings {}, settings, from, to);
+        owner.data.apply (settings);
+        if (owner.onApplied)
+            owner.onApplied (endsHeldNotes);
+    }
+
+    EditHistory& owner;
+    const MantaSettings before;
+    const MantaSettings after;
+    const bool endsHeldNotes;
+    bool firstPerform = true;
+};
+
+EditHistory::EditHistory (MantaData& dataToEdit, std::function<void (bool)> applied)
+    : data (dataToEdit), onApplied (std::move (applied))
+{
+}
+
+EditHistory::~EditHistory() = default;
+
+void EditHistory::perform (const juce::String& name, const std::function<void()>& change, Step step)
+{
+    // A step of its own starts a new transaction even when it changes
+    // nothing, so that a drag that begins with a still click does not join
+    // the drag before it.
+    if (step != Step::continued || ! stepOpen || manager.getCurrentTransactionName() != name)
+        manager.beginNewTransaction (name);
+    stepOpen = true;
+
+    const auto before = data.snapshot();
+    const auto record = [&] {
+        auto after = data.snapshot();
+        if (after != before)
+            manager.perform (new SnapshotStep (*this, before, std::move (after), step == Step::replacesAll));
+    };
+
+    try
+    {
+        change();
+    }
+    catch (...)
+    {
+        record();
+        throw;
+    }
+    record();
+}
+
+juce::String EditHistory::undo()
+{
+    stepOpen = false;
+    const auto name = manager.getUndoDescription();
+    return manager.undo() ? name : juce::String();
+}
+
+juce::String EditHistory::redo()
+{
+    stepOpen = false;
+    const auto name = manager.getRedoDescription();
+    return manager.redo() ? name : juce::String();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The settings file last saved or loaded, remembered from one run to the
+// next in a small properties file of the user's, so the program starts with
+// the settings it was last used with.
+class LastSettingsFile final
+{
+public:
+    // Where the program keeps it: Padweave/Padweave.settings in the user's
+    // config folder ($XDG_CONFIG_HOME, else ~/.config).
+    static juce::File defaultStorage();
+
+    // With an empty File nothing is remembered: a panel in a test leaves the
+    // user's own memory alone.
+    explicit LastSettingsFile (const juce::File& storage = {});
+    ~LastSettingsFile();
+
+    // The file remembered, or an empty File.
+    juce::File file() const;
+    // Remembers the file at once, so that a crash does not forget it.
+    void remember (const juce::File& settingsFile);
+
+private:
+    std::unique_ptr<juce::PropertiesFile> properties;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LastSettingsFile)
+};

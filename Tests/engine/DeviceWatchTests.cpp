@@ -1,0 +1,295 @@
+// The device comes and goes: the watcher connects a Manta plugged in while
+// none plays, the same way the Connect button does, and leaves the user's
+// disconnect alone.
+
+#include "EngineTestHelpers.h"
+
+namespace vm = virtualmanta;
+
+namespace
+{
+using Frame = std::vector<unsigned char>;
+
+// Short, so that a test sees many looks in little time.
+constexpr int watchMs = 20;
+
+vm::Report reportWithPad (int pad, int value)
+{
+    vm::DeviceState state;
+    state.pads[static_cast<size_t> (pad)] = value;
+    return vm::buildReport (state);
+}
+
+bool yellowBit (const Frame& frame, int pad) { return (frame[static_cast<size_t> (1 + pad / 8)] >> (pad % 8)) & 1; }
+bool redBit (const Frame& frame, int pad) { return (frame[static_cast<size_t> (11 + pad / 8)] >> (pad % 8)) & 1; }
+
+void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace
+
+class DeviceWatchTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        manta->watchIntervalMs.store (watchMs);
+        manta->onDisconnected = [this] { events.push_back ("lost"); };
+        manta->onConnected = [this] (int serial) { events.push_back ("connected " + std::to_string (serial)); };
+        manta->onFoundButNotOpenable = [this] { events.push_back ("cannot open"); };
+    }
+
+    DeviceStatus status() const { return manta->deviceStatus(); }
+
+    bool waitForEvents (size_t count)
+    {
+        return waitUntil ([&] { return events.size() >= count; });
+    }
+
+    bool waitForMidi (const std::string& line)
+    {
+        return waitUntil ([&] {
+            const auto lines = recorder->lines();
+            return std::find (lines.begin(), lines.end(), line) != lines.end();
+        });
+    }
+
+    // Pumps until the watcher has listed the devices `looks` more times.
+    void letTheWatcherLook (int looks)
+    {
+        const int target = vm::enumerateCalls() + looks;
+        ASSERT_TRUE (waitUntil ([target] { return vm::enumerateCalls() >= target; }));
+    }
+
+    // The LEDs of the default layout reached the device: pad 3 plays C (red),
+    // pad 5 plays E (yellow).
+    bool showsTheLayout (int device)
+    {
+        const bool settled = waitUntil ([&] { return ! vm::writtenReports (device).empty() && ! manta->MessageQueued(); });
+        if (! settled)
+            return false;
+        const auto last = vm::writtenReports (device).back();
+        return redBit (last, 3) && yellowBit (last, 5) && ! redBit (last, 5);
+    }
+
+    // The first report of a connection only says what is held; a touch after it plays.
+    void touchAfterConnecting (int device, int pad, int value)
+    {
+        vm::queueReport (device, vm::buildReport ({}));
+        vm::queueReport (device, reportWithPad (pad, value));
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST_F (DeviceWatchTest, PluggedInAfterStartConnectsAsTheButtonDoes)
+{
+    const auto result = manta->connect();
+    EXPECT_FALSE (result.connected);
+    EXPECT_FALSE (result.foundButNotOpenable);
+    EXPECT_EQ (status().state, DeviceState::waiting);
+
+    letTheWatcherLook (2);
+    EXPECT_TRUE (events.empty());
+    const int device = vm::plug (L"77");
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "connected 77" }));
+    EXPECT_EQ (status().state, DeviceState::connected);
+    EXPECT_EQ (status().serial, 77);
+    EXPECT_TRUE (manta->isPlaying());
+    EXPECT_TRUE (showsTheLayout (device));
+
+    touchAfterConnecting (device, 33, 105);
+    EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+}
+
+TEST_F (DeviceWatchTest, WatchingCostsNothingWhileConnected)
+{
+    vm::plug (L"1");
+    ASSERT_TRUE (manta->connect().connected);
+    const int looks = vm::enumerateCalls();
+    const int opens = vm::openAttempts();
+    pumpFor (10 * watchMs);
+    EXPECT_EQ (vm::enumerateCalls(), looks);
+    EXPECT_EQ (vm::openAttempts(), opens);
+}
+
+struct Replug
+{
+    const wchar_t* lost;
+    const wchar_t* pluggedBack;
+    int serialBack;
+};
+
+class DeviceReplugTest : public DeviceWatchTest, public ::testing::WithParamInterface<Replug>
+{
+};
+
+TEST_P (DeviceReplugTest, UnpluggedMidPlayAndPluggedBack)
+{
+    // Settings away from their defaults, which nothing here may change.
+    data().pollInterval.store (4);
+    data().slider0CC.store (7);
+    data().arbLayout.padLedArrayArb[40].store (2);
+    const auto settings = data().snapshot();
+
+    const int first = vm::plug (GetParam().lost);
+    ASSERT_TRUE (manta->connect().connected);
+    touchAfterConnecting (first, 33, 105);
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+
+    vm::unplug (first);
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "lost" }));
+    EXPECT_EQ (status().state, DeviceState::waiting);
+    EXPECT_EQ (status().serial, 4242) << "the Manta waited for";
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0) << "the sounding note was ended";
+    EXPECT_EQ (vm::openHandles (first), 0);
+
+    // Plugged in with the pad still held: it sounds only when touched again.
+    recorder->clear();
+    const int back = vm::plug (GetParam().pluggedBack);
+    ASSERT_TRUE (waitForEvents (2));
+    EXPECT_EQ (events[1], "connected " + std::to_string (GetParam().serialBack));
+    EXPECT_EQ (status().serial, GetParam().serialBack);
+    EXPECT_TRUE (showsTheLayout (back)) << "the new connection shows the active layout";
+
+    vm::queueReport (back, reportWithPad (33, 105));
+    ASSERT_TRUE (waitUntil ([&] { return vm::pendingReports (back) == 0; }));
+    pumpFor (3 * watchMs);
+    EXPECT_TRUE (recorder->lines().empty()) << "a pad held through the replug";
+    vm::queueReport (back, vm::buildReport ({}));
+    vm::queueReport (back, reportWithPad (33, 105));
+    EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+
+    EXPECT_TRUE (data().snapshot() == settings);
+}
+
+INSTANTIATE_TEST_SUITE_P (SameOrAnother, DeviceReplugTest,
+                          ::testing::Values (Replug { L"4242", L"4242", 4242 }, Replug { L"4242", L"5150", 5150 }),
+                          [] (const ::testing::TestParamInfo<Replug>& param) {
+                              return param.param.serialBack == 4242 ? std::string ("TheSameManta") : std::string ("AnotherManta");
+                          });
+
+TEST_F (DeviceWatchTest, TheLostMantaIsPreferredWhenSeveralArePresent)
+{
+    const int lost = vm::plug (L"100");
+    ASSERT_TRUE (manta->connect().connected);
+    // Listed before the lost one comes back, so that "any Manta" would be this one.
+    const int other = vm::plug (L"200");
+    const int back = vm::plug (L"100");
+
+    vm::unplug (lost);
+    ASSERT_TRUE (waitForEvents (2));
+    EXPECT_EQ (events, (std::vector<std::string> { "lost", "connected 100" }));
+    EXPECT_EQ (vm::openHandles (back), 1);
+    EXPECT_EQ (vm::openHandles (other), 0);
+}
+
+TEST_F (DeviceWatchTest, TheUsersDisconnectStopsTheWatching)
+{
+    const int device = vm::plug (L"9");
+    ASSERT_TRUE (manta->connect().connected);
+    manta->disconnect();
+    EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
+    ASSERT_TRUE (manta->waitForThreadToExit (2000));
+    EXPECT_EQ (vm::openHandles (device), 0);
+
+    // Plugged out and in again: still nobody looks.
+    const int looks = vm::enumerateCalls();
+    vm::unplug (device);
+    const int again = vm::plug (L"9");
+    pumpFor (10 * watchMs);
+    EXPECT_EQ (vm::enumerateCalls(), looks);
+    EXPECT_EQ (vm::openHandles (again), 0);
+    EXPECT_FALSE (manta->IsConnected());
+    EXPECT_TRUE (events.empty());
+
+    // Until the user connects again.
+    const auto result = manta->connect();
+    EXPECT_TRUE (result.connected);
+    EXPECT_EQ (result.serial, 9);
+    EXPECT_EQ (status().state, DeviceState::connected);
+}
+
+TEST_F (DeviceWatchTest, DisconnectingWhileWaitingStopsTheWatching)
+{
+    manta->connect();
+    letTheWatcherLook (2);
+    manta->disconnect();
+    pumpFor (2 * watchMs); // a look under way when the user clicked may finish
+    const int looks = vm::enumerateCalls();
+    vm::plug (L"3");
+    pumpFor (10 * watchMs);
+    EXPECT_EQ (vm::enumerateCalls(), looks);
+    EXPECT_FALSE (manta->IsConnected());
+    EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
+}
+
+TEST_F (DeviceWatchTest, AnUnopenableMantaIsToldOncePerPlug)
+{
+    manta->connect();
+    const int locked = vm::plugUnopenable (L"5");
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "cannot open" }));
+    EXPECT_EQ (status().state, DeviceState::foundButNotOpenable);
+
+    letTheWatcherLook (5);
+    EXPECT_EQ (events.size(), 1u) << "the watcher keeps trying, but says it once";
+    EXPECT_EQ (status().state, DeviceState::foundButNotOpenable);
+
+    vm::unplug (locked);
+    ASSERT_TRUE (waitUntil ([this] { return status().state == DeviceState::waiting; }));
+    const int pluggedAgain = vm::plugUnopenable (L"5");
+    ASSERT_TRUE (waitForEvents (2));
+    EXPECT_EQ (events[1], "cannot open") << "a new plug is told again";
+
+    vm::setOpenable (pluggedAgain, true); // the udev rule is in place
+    ASSERT_TRUE (waitForEvents (3));
+    EXPECT_EQ (events[2], "connected 5");
+    EXPECT_TRUE (showsTheLayout (pluggedAgain));
+}
+
+TEST_F (DeviceWatchTest, ARefusalOnlyAtTheFirstLookAfterThePlugIsNotTold)
+{
+    // udev gives the user the device a moment after it appears.
+    manta->watchIntervalMs.store (300);
+    manta->connect();
+    const int opens = vm::openAttempts();
+    const int device = vm::plugUnopenable (L"6");
+    ASSERT_TRUE (waitUntil ([opens] { return vm::openAttempts() > opens; }));
+    vm::setOpenable (device, true);
+
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "connected 6" }));
+}
+
+TEST_F (DeviceWatchTest, ConnectNamesAnUnopenableMantaAtOnceAndTheWatcherDoesNotRepeatIt)
+{
+    vm::plugUnopenable (L"8");
+    const auto result = manta->connect();
+    EXPECT_FALSE (result.connected);
+    EXPECT_TRUE (result.foundButNotOpenable);
+    EXPECT_EQ (status().state, DeviceState::foundButNotOpenable);
+
+    letTheWatcherLook (5);
+    EXPECT_TRUE (events.empty());
+}
+
+TEST_F (DeviceWatchTest, ConnectPrefersNoMantaAfterTheUsersDisconnect)
+{
+    // The preference for the lost Manta ends with the user's choice: a
+    // Connect click opens the first listed one, as it always has.
+    const int lost = vm::plug (L"300");
+    ASSERT_TRUE (manta->connect().connected);
+    vm::unplug (lost);
+    ASSERT_TRUE (waitForEvents (1));
+    manta->disconnect();
+    vm::plug (L"400");
+    vm::plug (L"300");
+    const auto result = manta->connect();
+    EXPECT_TRUE (result.connected);
+    EXPECT_EQ (result.serial, 400);
+}

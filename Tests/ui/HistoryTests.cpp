@@ -1,0 +1,315 @@
+// Undo and redo of the user's edits, and the keys that reach them.
+
+#include "ArbEditor.h"
+#include "EditorTestHelpers.h"
+#include "IsoEditor.h"
+#include "LineGraph.h"
+#include "MainComponent.h"
+#include "MapperGraph.h"
+#include "MidiRecorder.h"
+#include "VirtualManta.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace vm = virtualmanta;
+
+namespace
+{
+const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress ctrlShiftZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress ctrlS ('s', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress ctrlO ('o', juce::ModifierKeys::commandModifier, 0);
+
+class HistoryTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        vm::reset();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-history", "");
+        folder.createDirectory();
+        panel = std::make_unique<MainContentComponent>();
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        folder.deleteRecursively();
+    }
+
+    MantaData& data() { return panel->manta.data; }
+    TopBar& topBar() { return control<TopBar> (*panel, "topBar"); }
+    juce::String status() { return label (*panel, "statusLabel").getText(); }
+
+    // Shows an editor as a click on its selector does, painted so that clicks find its pads.
+    template <typename Editor>
+    Editor& show (const char* selector, const char* editorId)
+    {
+        button (*panel, selector).triggerClick();
+        pump();
+        auto& editor = control<Editor> (*panel, editorId);
+        render (editor);
+        return editor;
+    }
+
+    juce::File settingsFile (const std::function<void (MantaSettings&)>& change)
+    {
+        MantaSettings settings;
+        change (settings);
+        const auto file = folder.getChildFile ("saved.manta");
+        EXPECT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
+        return file;
+    }
+
+    juce::File folder;
+    std::unique_ptr<MainContentComponent> panel;
+};
+
+struct EditCase
+{
+    const char* step; // the name the status line gives it
+    std::function<void (HistoryTest&, MainContentComponent&)> prepare; // shows the editor, sets the stage
+    std::function<void (HistoryTest&, MainContentComponent&)> edit;
+};
+
+void PrintTo (const EditCase& c, std::ostream* os) { *os << c.step; }
+
+class EachEdit : public HistoryTest, public ::testing::WithParamInterface<EditCase> {};
+} // namespace
+
+TEST_P (EachEdit, UndoesAndRedoesAsOneStep)
+{
+    const auto& c = GetParam();
+    c.prepare (*this, *panel);
+    const auto before = data().snapshot();
+    c.edit (*this, *panel);
+    const auto after = data().snapshot();
+    ASSERT_NE (before, after) << "the edit changed something";
+    data().takeLedRequest();
+
+    panel->keyPressed (ctrlZ);
+    EXPECT_TRUE (data().snapshot() == before) << "one undo takes the whole edit back";
+    EXPECT_EQ (status(), juce::String ("Undone: ") + c.step);
+    EXPECT_EQ (data().takeLedRequest(), LedRequest::allPads) << "the device is sent the restored LEDs";
+
+    panel->keyPressed (ctrlShiftZ);
+    EXPECT_TRUE (data().snapshot() == after);
+    EXPECT_EQ (status(), juce::String ("Redone: ") + c.step);
+
+    panel->keyPressed (ctrlZ);
+    panel->keyPressed (ctrlY);
+    EXPECT_TRUE (data().snapshot() == after) << "Ctrl+Y redoes too";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Kinds, EachEdit,
+    ::testing::Values (
+        EditCase { "Set LED colour", [] (auto& fixture, auto&) { fixture.template show<IsoEditor> ("isoLayoutButton", "isoEditor"); },
+                   [] (auto&, auto& p) {
+                       auto& iso = control<IsoEditor> (p, "isoEditor");
+                       click (iso, iso.padCentres[3]);
+                   } },
+        EditCase { "Change note", [] (auto& fixture, auto&) { fixture.template show<ArbEditor> ("freeLayoutButton", "arbEditor"); },
+                   [] (auto&, auto& p) {
+                       auto& arb = control<ArbEditor> (p, "arbEditor");
+                       click (arb, arb.padCentres[9] - juce::Point<float> (0.0f, 8.0f), rightButton);
+                   } },
+        EditCase { "Change interval", [] (auto& fixture, auto&) { fixture.template show<IsoEditor> ("isoLayoutButton", "isoEditor"); },
+                   [] (auto&, auto& p) { box (p, "upLeftBox").setSelectedId (10, juce::sendNotificationSync); } },
+        EditCase { "Change LED setting mode",
+                   [] (auto& fixture, auto&) { fixture.template show<IsoEditor> ("isoLayoutButton", "isoEditor"); },
+                   [] (auto&, auto& p) { box (p, "ledSettingBox").setSelectedId (2, juce::sendNotificationSync); } },
+        EditCase { "Change Manta LED mode",
+                   [] (auto& fixture, auto&) { fixture.template show<ArbEditor> ("freeLayoutButton", "arbEditor"); },
+                   [] (auto&, auto& p) { box (p, "mantaLedModeBox").setSelectedId (3, juce::sendNotificationSync); } },
+        EditCase { "Clear LEDs", [] (auto& fixture, auto&) { fixture.template show<IsoEditor> ("isoLayoutButton", "isoEditor"); },
+                   [] (auto&, auto& p) { clickButton (button (p, "clearButton")); } },
+        EditCase { "Move point", [] (auto& fixture, auto&) { fixture.template show<LineGraph> ("expGraphButton", "lineGraph"); },
+                   [] (auto&, auto& p) {
+                       auto& graph = control<LineGraph> (p, "lineGraph");
+                       const auto node = juce::Point<float> (graph.graphWidth * 0.25f, graph.getHeight() * 0.75f);
+                       drag (graph, { node, node + juce::Point<float> (4, -10), node + juce::Point<float> (9, -30),
+                                      node + juce::Point<float> (12, -50) });
+                   } },
+        EditCase { "Add point", [] (auto& fixture, auto&) { fixture.template show<LineGraph> ("expGraphButton", "lineGraph"); },
+                   [] (auto&, auto& p) {
+                       auto& graph = control<LineGraph> (p, "lineGraph");
+                       graph.mouseDoubleClick (mouseEvent (graph, { graph.graphWidth * 0.6f, 40.0f }, leftButton, 2));
+                   } },
+        EditCase { "Remove point", [] (auto& fixture, auto&) { fixture.template show<LineGraph> ("expGraphButton", "lineGraph"); },
+                   [] (auto&, auto& p) {
+                       auto& graph = control<LineGraph> (p, "lineGraph");
+                       const auto node = juce::Point<float> (graph.graphWidth * 0.5f, graph.getHeight() * 0.5f);
+                       graph.mouseDoubleClick (mouseEvent (graph, node, leftButton, 2));
+                   } },
+        EditCase { "Invert curve", [] (auto& fixture, auto&) { fixture.template show<LineGraph> ("expGraphButton", "lineGraph"); },
+                   [] (auto&, auto& p) { clickButton (button (p, "invertButton")); } },
+        EditCase { "Flip curve", [] (auto& fixture, auto&) { fixture.template show<MapperGraph> ("expGraph2Button", "mapperGraph"); },
+                   [] (auto&, auto& p) { clickButton (button (p, "flipButton")); } },
+        EditCase { "Reset curve", [] (auto& fixture, auto& p) {
+                      fixture.template show<MapperGraph> ("expGraph2Button", "mapperGraph");
+                      clickButton (button (p, "invertButton"));
+                  },
+                   [] (auto&, auto& p) { clickButton (button (p, "resetButton")); } },
+        EditCase { "Draw curve", [] (auto& fixture, auto&) { fixture.template show<MapperGraph> ("expGraph2Button", "mapperGraph"); },
+                   [] (auto&, auto& p) {
+                       drag (control<MapperGraph> (p, "mapperGraph"),
+                             { { 10.0f, 200.0f }, { 40.0f, 150.0f }, { 90.0f, 20.0f }, { 200.0f, 60.0f } });
+                   } },
+        EditCase { "Transpose", [] (auto&, auto&) {},
+                   [] (auto&, auto& p) {
+                       button (p, "octaveUpButton").triggerClick();
+                       pump();
+                   } },
+        EditCase { "Copy notes", [] (auto& fixture, auto&) { fixture.data().isoLayout.setUpLeft (3); }, // so that the layouts differ
+                   [] (auto&, auto& p) {
+                       button (p, "copyNotesButton").triggerClick();
+                       pump();
+                   } },
+        EditCase { "Copy LEDs", [] (auto& fixture, auto&) { fixture.data().arbLayout.padLedArrayArb[4].store (2); },
+                   [] (auto&, auto& p) { box (p, "copyLedsFreeToIsoBox").setSelectedId (3, juce::sendNotificationSync); } },
+        EditCase { "Load settings", [] (auto& fixture, auto&) {
+                      const auto file = fixture.settingsFile ([] (MantaSettings& s) {
+                          s.channel = 9;
+                          s.upRight = 2;
+                          s.mapGraph[3] = 100.0f;
+                      });
+                      fixture.topBar().chooseFileToLoad = [file] { return file; };
+                  },
+                   [] (auto&, auto& p) { box (p, "fileBox").setSelectedId (3, juce::sendNotificationSync); } }),
+    [] (const auto& testInfo) { return juce::String (testInfo.param.step).removeCharacters (" ").toStdString(); });
+
+TEST_F (HistoryTest, UndoShowsTheRestoredSettings)
+{
+    show<IsoEditor> ("isoLayoutButton", "isoEditor");
+    box (*panel, "upLeftBox").setSelectedId (10, juce::sendNotificationSync); // 3
+    ASSERT_EQ (data().isoLayout.upLeft, 3);
+    panel->undo();
+    EXPECT_EQ (data().isoLayout.upLeft, 5);
+    EXPECT_EQ (box (*panel, "upLeftBox").getText(), "5") << "the box shows it again";
+    EXPECT_EQ (data().isoLayout.isoNote[16].load(), 42) << "and the engine plays it";
+
+    const auto file = settingsFile ([] (MantaSettings& s) { s.thin = 4.0f; s.channel = 12; });
+    topBar().chooseFileToLoad = [file] { return file; };
+    topBar().loadSettings();
+    ASSERT_EQ (box (*panel, "channelBox").getText(), "ch 12");
+    panel->undo();
+    EXPECT_EQ (box (*panel, "channelBox").getText(), "ch 1");
+    EXPECT_EQ (box (*panel, "thinBox").getText(), "Thinning 1");
+}
+
+TEST_F (HistoryTest, UndoTakesBackOnlyWhatItsStepChanged)
+{
+    button (*panel, "copyNotesButton").triggerClick(); // a step: the free layout takes the iso notes
+    pump();
+    data().transpose (2);                                        // the device's button: no step
+    box (*panel, "channelBox").setSelectedId (4, juce::sendNotificationSync); // a box: no step
+    const int isoNote = data().isoLayout.isoNote[0].load();
+
+    panel->undo();
+    EXPECT_EQ (status(), "Undone: Copy notes");
+    EXPECT_EQ (data().arbLayout.arbNote[0].load(), 42) << "the free layout's own notes are back";
+    EXPECT_EQ (data().isoLayout.isoNote[0].load(), isoNote) << "the later transposition stays";
+    EXPECT_EQ (data().channel.load(), 4) << "and so does the channel";
+}
+
+TEST_F (HistoryTest, EachDragIsAStepOfItsOwn)
+{
+    auto& graph = show<MapperGraph> ("expGraph2Button", "mapperGraph");
+    const auto start = data().snapshot();
+    drag (graph, { { 10.0f, 200.0f }, { 60.0f, 100.0f }, { 120.0f, 150.0f } });
+    const auto afterFirst = data().snapshot();
+    drag (graph, { { 200.0f, 10.0f }, { 300.0f, 30.0f }, { 400.0f, 230.0f } });
+    ASSERT_NE (data().snapshot(), afterFirst);
+
+    panel->undo();
+    EXPECT_TRUE (data().snapshot() == afterFirst);
+    panel->undo();
+    EXPECT_TRUE (data().snapshot() == start);
+    panel->undo();
+    EXPECT_EQ (status(), "Nothing to undo");
+    EXPECT_TRUE (data().snapshot() == start);
+}
+
+TEST_F (HistoryTest, ANewEditDropsWhatCouldBeRedone)
+{
+    button (*panel, "octaveUpButton").triggerClick();
+    pump();
+    panel->undo();
+    button (*panel, "semitoneUpButton").triggerClick();
+    pump();
+    panel->redo();
+    EXPECT_EQ (status(), "Nothing to redo");
+    EXPECT_EQ (data().isoLayout.isoNote[0].load(), 31);
+}
+
+TEST_F (HistoryTest, UndoingALoadEndsHeldNotesAsLoadingDoes)
+{
+    MidiRecorder recorder (panel->manta.midi);
+    data().expressionMode.store (ExpressionMode::off);
+    const auto file = settingsFile ([] (MantaSettings& s) { s.channel = 3; s.expressionMode = ExpressionMode::off; });
+    topBar().chooseFileToLoad = [file] { return file; };
+    topBar().loadSettings();
+
+    panel->manta.PadEvent (0, 0, 0, 150);
+    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (0));
+    panel->undo();
+    EXPECT_FALSE (panel->manta.player.noteAllocator().isSounding (0));
+    const auto lines = recorder.lines();
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch3 off 30 v0"), lines.end())
+        << "ended on the channel it started on";
+
+    // A layout edit's undo leaves a held note alone, as the edit itself does.
+    panel->manta.PadEvent (0, 0, 1, 0);
+    panel->manta.PadEvent (0, 0, 1, 150);
+    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (1));
+    button (*panel, "octaveUpButton").triggerClick();
+    pump();
+    panel->undo();
+    EXPECT_TRUE (panel->manta.player.noteAllocator().isSounding (1));
+}
+
+TEST_F (HistoryTest, SaveAndLoadKeys)
+{
+    const auto chosen = folder.getChildFile ("evening");
+    topBar().chooseFileToSave = [chosen] { return chosen; };
+    data().channel.store (7);
+    EXPECT_TRUE (panel->keyPressed (ctrlS));
+    const auto saved = folder.getChildFile ("evening.manta");
+    ASSERT_TRUE (saved.existsAsFile()) << "the name got its extension";
+    EXPECT_EQ (status(), "Saved settings to \"evening.manta\"");
+
+    data().channel.store (2);
+    topBar().chooseFileToLoad = [saved] { return saved; };
+    EXPECT_TRUE (panel->keyPressed (ctrlO));
+    EXPECT_EQ (data().channel.load(), 7);
+    EXPECT_EQ (status(), "Loaded \"evening.manta\"");
+
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('z', {}, 0))) << "a plain z is no shortcut";
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F (HistoryTest, TooltipsNameTheShortcuts)
+{
+    EXPECT_TRUE (box (*panel, "fileBox").getTooltip().contains ("Ctrl+S"));
+    EXPECT_TRUE (box (*panel, "fileBox").getTooltip().contains ("Ctrl+O"));
+    show<IsoEditor> ("isoLayoutButton", "isoEditor");
+    EXPECT_TRUE (button (*panel, "clearButton").getTooltip().contains ("Ctrl+Z"));
+}
+
+TEST_F (HistoryTest, KeysReachThePanelFromAFocusedControl)
+{
+    button (*panel, "octaveUpButton").triggerClick();
+    pump();
+    // A combo box handles the keys it knows and passes the others on to its parents.
+    auto& channel = box (*panel, "channelBox");
+    EXPECT_FALSE (channel.keyPressed (ctrlZ));
+    bool handled = false;
+    for (auto* c = channel.getParentComponent(); c != nullptr && ! handled; c = c->getParentComponent())
+        handled = c->keyPressed (ctrlZ);
+    EXPECT_TRUE (handled);
+    EXPECT_EQ (data().isoLayout.isoNote[0].load(), 30);
+}
