@@ -4,11 +4,9 @@
 
 namespace
 {
-const juce::Colour darkGreen (0xff006400);
-const juce::Colour darkRed (0xff8b0000);
 const juce::Colour darkText (0xff202020);
-const juce::Colour lampOn (0xff32cd32);
-const juce::Colour lampOff (0xff556b2f);
+const juce::Colour lampOn = juce::Colours::limegreen;
+const juce::Colour lampOff = juce::Colours::darkolivegreen;
 
 // The lamps read the counters this often; a flash lasts longer than a tick.
 constexpr int checksPerSecond = 30;
@@ -105,16 +103,16 @@ void StateArea::showDevice (DeviceShown state, const juce::String& detail)
     auto colour = darkText;
     switch (state)
     {
-        case DeviceShown::connected: tip = "The Manta plays; the button beside says what a click does"; colour = darkGreen; break;
+        case DeviceShown::connected: tip = "The Manta plays; the button beside says what a click does"; colour = juce::Colours::darkgreen; break;
         case DeviceShown::notFound: tip = "Plug a Manta in: Padweave connects it by itself"; break;
         case DeviceShown::waiting: tip = "Padweave connects as soon as a Manta is plugged in"; break;
         case DeviceShown::cannotOpen:
             tip = "A Manta is plugged in but may not be opened: check the udev rule (see the README) and that no "
                   "other program holds it";
-            colour = darkRed;
+            colour = juce::Colours::darkred;
             break;
         case DeviceShown::disconnectedByUser: tip = "Click \"Connect\" to play again"; break;
-        case DeviceShown::lost: tip = "Plug the Manta in again: Padweave connects it by itself"; colour = darkRed; break;
+        case DeviceShown::lost: tip = "Plug the Manta in again: Padweave connects it by itself"; colour = juce::Colours::darkred; break;
     }
     deviceLabel.setTooltip (tip);
     deviceLabel.setColour (juce::Label::textColourId, colour);
@@ -135,7 +133,7 @@ void StateArea::showMidi (bool mainPortOpen, bool expressionPortOpen)
                + midiCheck;
 
     midiLabel.setText (text, juce::dontSendNotification);
-    midiLabel.setColour (juce::Label::textColourId, midiAvailable ? darkText : darkRed);
+    midiLabel.setColour (juce::Label::textColourId, midiAvailable ? darkText : juce::Colours::darkred);
     midiLabel.setTooltip (midiAvailable
                               ? "The lights flash as messages go out of \"MantaMainOut\" and \"MantaExpOut\""
                               : "Padweave could not create its ALSA sequencer ports, so nothing it plays is heard. "
