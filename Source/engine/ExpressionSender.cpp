@@ -52,7 +52,7 @@ void ExpressionSender::expressionStep (int pad)
             break;
         case ExpressionMode::ccOneChannel:
         {
-            const float shared = curveValue (sharedPressure()) * 127.0f;
+            const float shared = sharedValue();
             if (! thinned (shared, lastSharedValue))
                 sendShared (shared);
             break;
@@ -104,9 +104,7 @@ void ExpressionSender::noteEnding (int pad)
             break;
         case ExpressionMode::ccOneChannel:
         {
-            // With the last note gone the controller rests at 0, also under a
-            // curve that starts high (an inverted one would leave it at 127).
-            const float remaining = anotherNoteSounds (pad) ? curveValue (sharedPressure (pad)) * 127.0f : 0.0f;
+            const float remaining = sharedValue (pad);
             if (static_cast<int> (remaining) != lastSharedValue)
                 sendShared (remaining);
             break;
@@ -124,21 +122,15 @@ void ExpressionSender::noteEnding (int pad)
     }
 }
 
-int ExpressionSender::sharedPressure (int leaving) const
+float ExpressionSender::sharedValue (int leaving) const
 {
-    int largest = 0;
+    // With no note left the controller rests at 0, also under a curve that
+    // starts high (an inverted one would leave it at 127).
+    int largest = -1;
     for (int pad = 0; pad < numPads; ++pad)
         if (pad != leaving && notes.isSounding (pad))
             largest = std::max (largest, padPressure[static_cast<size_t> (pad)]);
-    return largest;
-}
-
-bool ExpressionSender::anotherNoteSounds (int leaving) const
-{
-    for (int pad = 0; pad < numPads; ++pad)
-        if (pad != leaving && notes.isSounding (pad))
-            return true;
-    return false;
+    return largest < 0 ? 0.0f : curveValue (largest) * 127.0f;
 }
 
 void ExpressionSender::sendShared (float value)

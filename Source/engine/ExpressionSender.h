@@ -44,9 +44,9 @@ public:
 private:
     bool thinned (float value, int last) const;
     void sendController (int channel, float value);
-    // The largest pressure of the pads whose notes sound, leaving one out.
-    int sharedPressure (int leaving = NoteAllocator::noPad) const;
-    bool anotherNoteSounds (int leaving) const;
+    // The shared controller's value: the curve of the largest pressure of
+    // the pads whose notes sound, leaving one out; 0 when none sounds.
+    float sharedValue (int leaving = NoteAllocator::noPad) const;
     void sendShared (float value);
 
     MantaData& data;
