@@ -2,6 +2,7 @@
 
 #include "Manta.h"
 
+#include <algorithm>
 #include <cmath>
 
 ExpressionSender::ExpressionSender (MantaData& dataToRead, MidiIO& midiToUse, NoteAllocator& notesToFollow,
@@ -32,24 +33,53 @@ bool ExpressionSender::thinned (float value, int last) const
 void ExpressionSender::forgetAll()
 {
     lastSent.fill (0);
+    nonZeroSent.fill (false);
     lastSharedValue = 0;
+    sharedNonZeroSent = false;
+}
+
+float ExpressionSender::noteValue (int pad, int leaving) const
+{
+    float largest = -1.0f;
+    for (int other = 0; other < numPads; ++other)
+        if (other != leaving && (other == pad || notes.sharesNote (pad, other)))
+            largest = std::max (largest, curveValue (padPressure[static_cast<size_t> (other)]) * 127.0f);
+    return largest;
+}
+
+void ExpressionSender::sendAftertouch (int pad, float value)
+{
+    const int v = static_cast<int> (value);
+    midi.sendPolyAfter (notes.soundingChannelOf (pad), notes.soundingNoteOf (pad), v);
+    for (int other = 0; other < numPads; ++other)
+        if (other == pad || notes.sharesNote (pad, other))
+        {
+            lastSent[static_cast<size_t> (other)] = v;
+            nonZeroSent[static_cast<size_t> (other)] = v != 0;
+        }
+}
+
+void ExpressionSender::sendPerNoteController (int pad, float value)
+{
+    const auto p = static_cast<size_t> (pad);
+    lastSent[p] = static_cast<int> (value);
+    nonZeroSent[p] = sendController (notes.soundingChannelOf (pad), value);
 }
 
 void ExpressionSender::expressionStep (int pad)
 {
     const auto p = static_cast<size_t> (pad);
     const float x = curveValue (padPressure[p]) * 127.0f;
-    const int channel = notes.soundingChannelOf (pad);
 
     switch (routing.expressionMode)
     {
         case ExpressionMode::polyAftertouch:
-            if (! thinned (x, lastSent[p]))
-            {
-                lastSent[p] = static_cast<int> (x);
-                midi.sendPolyAfter (channel, notes.soundingNoteOf (pad), lastSent[p]);
-            }
+        {
+            const float value = noteValue (pad);
+            if (! thinned (value, lastSent[p]))
+                sendAftertouch (pad, value);
             break;
+        }
         case ExpressionMode::ccOneChannel:
         {
             const float shared = sharedValue();
@@ -59,16 +89,14 @@ void ExpressionSender::expressionStep (int pad)
         }
         case ExpressionMode::multiChannelCc:
             if (! thinned (x, lastSent[p]))
-            {
-                lastSent[p] = static_cast<int> (x);
-                sendController (channel, x);
-            }
+                sendPerNoteController (pad, x);
             break;
         case ExpressionMode::mpe:
             if (! thinned (x, lastSent[p]))
             {
                 lastSent[p] = static_cast<int> (x);
-                midi.sendChannelPressure (MidiIO::Port::main, channel, lastSent[p]);
+                nonZeroSent[p] = lastSent[p] != 0;
+                midi.sendChannelPressure (MidiIO::Port::main, notes.soundingChannelOf (pad), lastSent[p]);
             }
             break;
         case ExpressionMode::off:
@@ -80,32 +108,59 @@ void ExpressionSender::noteStarting (int pad, int channel)
 {
     const auto p = static_cast<size_t> (pad);
     lastSent[p] = 0;
+    nonZeroSent[p] = false;
 
     // An MPE synthesiser starts the note from the pressure its channel has.
     if (routing.expressionMode == ExpressionMode::mpe)
     {
         lastSent[p] = expressionValue (padPressure[p]);
+        nonZeroSent[p] = lastSent[p] != 0;
         midi.sendChannelPressure (MidiIO::Port::main, channel, lastSent[p]);
     }
+}
+
+void ExpressionSender::noteRestriking (int soundingPad)
+{
+    // The key goes up and down again: its aftertouch returns to 0 first.
+    if (routing.expressionMode == ExpressionMode::polyAftertouch && nonZeroSent[static_cast<size_t> (soundingPad)])
+        sendAftertouch (soundingPad, 0.0f);
+}
+
+void ExpressionSender::noteRestored (int pad)
+{
+    // MPE sent the pad's pressure with the note already.
+    if (routing.expressionMode != ExpressionMode::mpe)
+        expressionStep (pad);
 }
 
 void ExpressionSender::noteEnding (int pad)
 {
     const auto p = static_cast<size_t> (pad);
     const int channel = notes.soundingChannelOf (pad);
-    const bool held = lastSent[p] != 0;
-    lastSent[p] = 0;
+    const bool held = nonZeroSent[p];
+    const int last = lastSent[p];
 
     switch (routing.expressionMode)
     {
         case ExpressionMode::polyAftertouch:
-            if (held)
+        {
+            // A note other pads still sound keeps the largest of their pressures.
+            const float remaining = noteValue (pad, pad);
+            if (remaining >= 0.0f)
+            {
+                if (static_cast<int> (remaining) != last)
+                    sendAftertouch (pad, remaining);
+            }
+            else if (held)
+            {
                 midi.sendPolyAfter (channel, notes.soundingNoteOf (pad), 0);
+            }
             break;
+        }
         case ExpressionMode::ccOneChannel:
         {
             const float remaining = sharedValue (pad);
-            if (static_cast<int> (remaining) != lastSharedValue)
+            if (static_cast<int> (remaining) == 0 ? sharedNonZeroSent : static_cast<int> (remaining) != lastSharedValue)
                 sendShared (remaining);
             break;
         }
@@ -120,6 +175,9 @@ void ExpressionSender::noteEnding (int pad)
         case ExpressionMode::off:
             break;
     }
+
+    lastSent[p] = 0;
+    nonZeroSent[p] = false;
 }
 
 float ExpressionSender::sharedValue (int leaving) const
@@ -136,17 +194,21 @@ float ExpressionSender::sharedValue (int leaving) const
 void ExpressionSender::sendShared (float value)
 {
     lastSharedValue = static_cast<int> (value);
-    sendController (routing.expressionChannel, value);
+    sharedNonZeroSent = sendController (routing.expressionChannel, value);
 }
 
-void ExpressionSender::sendController (int channel, float value)
+bool ExpressionSender::sendController (int channel, float value)
 {
     const int v = static_cast<int> (value);
+    int lsb = 0;
     if (routing.controller == -1)
         midi.sendChannelPressure (routing.controllerPort, channel, v);
     else if (! routing.highResolution)
         midi.sendContController (routing.controllerPort, channel, routing.controller, v);
     else
-        midi.sendContControllerHiRes (routing.controllerPort, channel, routing.controller, v,
-                                      static_cast<int> ((value - static_cast<float> (v)) * 127.0f));
+    {
+        lsb = static_cast<int> ((value - static_cast<float> (v)) * 127.0f);
+        midi.sendContControllerHiRes (routing.controllerPort, channel, routing.controller, v, lsb);
+    }
+    return v != 0 || lsb != 0;
 }

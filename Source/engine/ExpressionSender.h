@@ -13,6 +13,8 @@
 // A note's expression starts with the note and ends with it: nothing is sent
 // for a pad before its note starts, and when the note ends its last value
 // is 0 (for the shared controller, the value of the notes still sounding).
+// A note several pads sound on one channel takes the largest of their
+// pressures.
 //
 // A plain class of the engine thread; PadPlayer guards it.
 class ExpressionSender final : public NoteAllocator::Listener
@@ -33,17 +35,29 @@ public:
 
     void noteStarting (int pad, int channel) override;
     void noteEnding (int pad) override;
+    void noteRestriking (int soundingPad) override;
+    void noteRestored (int pad) override;
 
     void forgetAll();
 
     // The last value sent for each pad's note, and for the shared controller
-    // of "CC one channel".
+    // of "CC one channel". A 14-bit value below one 7-bit step leaves 0
+    // here, so whether anything but 0 went out is kept beside it: that
+    // decides whether a final 0 is owed.
     std::array<int, numPads> lastSent {};
+    std::array<bool, numPads> nonZeroSent {};
     int lastSharedValue = 0;
+    bool sharedNonZeroSent = false;
 
 private:
     bool thinned (float value, int last) const;
-    void sendController (int channel, float value);
+    // Sends the value; true when either half of it is not 0.
+    bool sendController (int channel, float value);
+    // Polyphonic aftertouch for the pad's note: the largest pressure of the
+    // pads sounding it, leaving one out; -1 when none is left.
+    float noteValue (int pad, int leaving = NoteAllocator::noPad) const;
+    void sendAftertouch (int pad, float value);
+    void sendPerNoteController (int pad, float value);
     // The shared controller's value: the curve of the largest pressure of
     // the pads whose notes sound, leaving one out; 0 when none sounds.
     float sharedValue (int leaving = NoteAllocator::noPad) const;

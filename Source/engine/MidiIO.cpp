@@ -85,9 +85,10 @@ void MidiIO::sendNoteOn (int channel, int note, int velocity)
                                                  static_cast<juce::uint8> (checked (velocity, 1, 127, "velocity"))));
 }
 
-void MidiIO::sendNoteOff (int channel, int note, int)
+void MidiIO::sendNoteOff (int channel, int note)
 {
-    send (Port::main, juce::MidiMessage::noteOff (channelOf (channel), dataByte (note, "note"), static_cast<juce::uint8> (0)));
+    send (Port::main, juce::MidiMessage::noteOff (channelOf (channel), dataByte (note, "note"),
+                                                  static_cast<juce::uint8> (noteOffVelocity)));
 }
 
 void MidiIO::sendPolyAfter (int channel, int note, int value)

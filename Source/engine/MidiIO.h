@@ -48,7 +48,10 @@ public:
     void makeExpOut();
 
     void sendNoteOn (int channel, int note, int velocity);
-    void sendNoteOff (int channel, int note, int velocity);
+    // The Manta measures no release velocity: a note-off carries 64, MIDI's
+    // value for a sender without one (0 would ask for the slowest release).
+    static constexpr int noteOffVelocity = 64;
+    void sendNoteOff (int channel, int note);
     void sendPolyAfter (int channel, int note, int value);
 
     // Controllers and channel pressure go to the expression port while

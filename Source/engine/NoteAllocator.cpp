@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce,
-                              const std::array<int, numPads>& padPressures)
-    : data (dataToRead), midi (midiToUse), routing (routingInForce), padPressure (padPressures)
+NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce)
+    : data (dataToRead), midi (midiToUse), routing (routingInForce)
 {
     channelPad.fill (noPad);
     heldPads.reserve (numPads);
@@ -25,14 +24,34 @@ void NoteAllocator::handleNoteOnOff (int note, int pad, int velocity, bool on)
     }
 }
 
-void NoteAllocator::endNote (int pad, int velocity)
+bool NoteAllocator::sharesNote (int pad, int other) const
+{
+    const auto p = static_cast<size_t> (pad), o = static_cast<size_t> (other);
+    return other != pad && isSounding (pad) && isSounding (other) && soundingChannel[p] == soundingChannel[o]
+           && soundingNote[p] == soundingNote[o];
+}
+
+int NoteAllocator::otherPadSounding (int pad, int channel, int note) const
+{
+    for (int other = 0; other < numPads; ++other)
+    {
+        const auto o = static_cast<size_t> (other);
+        if (other != pad && soundingChannel[o] == channel && soundingNote[o] == note)
+            return other;
+    }
+    return noPad;
+}
+
+void NoteAllocator::endNote (int pad)
 {
     const auto p = static_cast<size_t> (pad);
     if (isSounding (pad))
     {
         if (listener != nullptr)
             listener->noteEnding (pad);
-        midi.sendNoteOff (soundingChannel[p], soundingNote[p], velocity);
+        // A note another pad still holds sounds on.
+        if (otherPadSounding (pad, soundingChannel[p], soundingNote[p]) == noPad)
+            midi.sendNoteOff (soundingChannel[p], soundingNote[p]);
         soundingChannel[p] = 0;
     }
 
@@ -47,7 +66,7 @@ void NoteAllocator::endNote (int pad, int velocity)
 void NoteAllocator::endAllNotes()
 {
     for (int pad = 0; pad < numPads; ++pad)
-        endNote (pad, 0);
+        endNote (pad);
 }
 
 void NoteAllocator::noteOn (int note, int pad, int velocity)
@@ -56,14 +75,24 @@ void NoteAllocator::noteOn (int note, int pad, int velocity)
         return;
 
     // One note per pad: a pad never loses track of a note it started.
-    endNote (pad, 0);
+    endNote (pad);
 
     const auto p = static_cast<size_t> (pad);
     const int channel = channelFor (pad);
+
+    // A new touch of a note that sounds strikes it again.
+    if (const int sounding = otherPadSounding (pad, channel, note); sounding != noPad)
+    {
+        if (listener != nullptr)
+            listener->noteRestriking (sounding);
+        midi.sendNoteOff (channel, note);
+    }
+
     if (listener != nullptr)
         listener->noteStarting (pad, channel);
 
-    midi.sendNoteOn (channel, note, juce::jlimit (1, 127, velocity));
+    startVelocity[p] = juce::jlimit (1, 127, velocity);
+    midi.sendNoteOn (channel, note, startVelocity[p]);
     soundingNote[p] = note;
     soundingChannel[p] = channel;
     noteStartedAt[p] = ++clock;
@@ -89,9 +118,9 @@ void NoteAllocator::takeChannel (int pad, int channel)
     channelPad[static_cast<size_t> (channel)] = pad;
 }
 
-void NoteAllocator::noteOff (int, int pad, int velocity)
+void NoteAllocator::noteOff (int, int pad, int)
 {
-    endNote (pad, velocity);
+    endNote (pad);
 }
 
 int NoteAllocator::getNextChannel()
@@ -160,28 +189,39 @@ int NoteAllocator::lastHeldPad() const
     return heldPads.empty() ? noPad : heldPads.back();
 }
 
+void NoteAllocator::holdPad (int pad)
+{
+    // A pad is held once, however often its note starts, so that one
+    // release always takes it out.
+    removeHeldPad (pad);
+    heldPads.push_back (pad);
+}
+
 void NoteAllocator::noteOnLeg (int note, int pad, int velocity)
 {
     noteOn (note, pad, velocity);
     if (const int previous = lastHeldPad(); previous != noPad && previous != pad)
         noteOff (noteOfPad (previous), previous, 0);
-    heldPads.push_back (pad);
+    holdPad (pad);
 }
 
-void NoteAllocator::restoreLatestHeldPad (int releasedPad)
+void NoteAllocator::restoreLatestHeldPad()
 {
-    // The restored note takes the released pad's last pressure as its velocity.
+    // The restored note plays as its pad first played it, and takes up the
+    // pad's pressure as it is now.
     if (const int top = lastHeldPad(); top != noPad && top != currentPad)
     {
-        noteOn (noteOfPad (top), top, padPressure[static_cast<size_t> (releasedPad)]);
+        noteOn (noteOfPad (top), top, velocityOf (top));
         currentPad = top;
+        if (listener != nullptr && isSounding (top))
+            listener->noteRestored (top);
     }
 }
 
 void NoteAllocator::noteOffLeg (int note, int pad, int velocity)
 {
     removeHeldPad (pad);
-    restoreLatestHeldPad (pad);
+    restoreLatestHeldPad();
     noteOff (note, pad, velocity);
 }
 
@@ -190,12 +230,12 @@ void NoteAllocator::noteOnRetrig (int note, int pad, int velocity)
     if (const int previous = lastHeldPad(); previous != noPad && previous != pad)
         noteOff (noteOfPad (previous), previous, 0);
     noteOn (note, pad, velocity);
-    heldPads.push_back (pad);
+    holdPad (pad);
 }
 
 void NoteAllocator::noteOffRetrig (int note, int pad, int velocity)
 {
     noteOff (note, pad, velocity);
     removeHeldPad (pad);
-    restoreLatestHeldPad (pad);
+    restoreLatestHeldPad();
 }

@@ -13,6 +13,11 @@
 // whatever happens to the layout or the settings in between, ending a pad's
 // note ends exactly that note, on its channel.
 //
+// On one channel two pads can play the same note (an isomorphic layout
+// repeats notes). A synthesiser knows one key per note, so the note belongs
+// to all its pads: a new touch strikes it again (note-off, then note-on at
+// the new velocity), and it sounds until the last of its pads lets go.
+//
 // A plain class of the engine thread; PadPlayer guards it.
 class NoteAllocator final
 {
@@ -29,10 +34,14 @@ public:
         virtual ~Listener() = default;
         virtual void noteStarting (int pad, int channel) = 0;
         virtual void noteEnding (int pad) = 0;
+        // Before a sounding note is struck again for a new pad; a pad
+        // already sounding it is named.
+        virtual void noteRestriking (int soundingPad) = 0;
+        // After a mono mode brought a held pad's note back.
+        virtual void noteRestored (int pad) = 0;
     };
 
-    NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce,
-                   const std::array<int, numPads>& padPressures);
+    NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce);
 
     void setListener (Listener* listenerToTell) { listener = listenerToTell; }
 
@@ -54,7 +63,7 @@ public:
     int getNextMemberChannel();
 
     // Ends the pad's note, if it has one, on the channel it started on.
-    void endNote (int pad, int velocity);
+    void endNote (int pad);
     void endAllNotes();
     void forgetHeldPads() { heldPads.clear(); }
 
@@ -69,6 +78,12 @@ public:
     // The note the active layout gives a pad now.
     int noteOfPad (int pad) const;
 
+    // Another pad sounding the same note on the same channel as this one does.
+    bool sharesNote (int pad, int other) const;
+
+    // The velocity the pad's note started with.
+    int velocityOf (int pad) const { return startVelocity[static_cast<size_t> (pad)]; }
+
     // The pad whose touch most recently started a note, or whose note was
     // most recently restored in a mono mode.
     int currentPad = noPad;
@@ -81,12 +96,13 @@ private:
     void takeChannel (int pad, int channel);
     void removeHeldPad (int pad);
     int lastHeldPad() const;
-    void restoreLatestHeldPad (int releasedPad);
+    void restoreLatestHeldPad();
+    void holdPad (int pad);
+    int otherPadSounding (int pad, int channel, int note) const;
 
     MantaData& data;
     MidiIO& midi;
     const NoteRouting& routing;
-    const std::array<int, numPads>& padPressure;
     Listener* listener = nullptr;
 
     std::array<int, numPads> padChannel {};
@@ -94,6 +110,7 @@ private:
     int nextChannel = 1;
     std::array<int, numPads> soundingNote {};
     std::array<int, numPads> soundingChannel {}; // 0 when the pad is silent
+    std::array<int, numPads> startVelocity {};
 
     // Order of events, for MPE: when each channel was last freed, when each
     // pad's note started.

@@ -32,7 +32,7 @@ void PadPlayer::applyRouting()
 void PadPlayer::muteHeldPads()
 {
     for (size_t pad = 0; pad < muted.size(); ++pad)
-        if (padPressure[pad] != 0)
+        if (padPressure[pad] != 0 && touchStarted[pad])
             muted[pad] = true;
 }
 
@@ -68,6 +68,7 @@ void PadPlayer::connectionStarted()
     notes.forgetHeldPads();
     padPressure.fill (0);
     muted.fill (false);
+    touchStarted.fill (false);
     data.touches.clear();
     firstReportOfConnection = true;
 }
@@ -80,6 +81,8 @@ void PadPlayer::reportDecoded()
 
 void PadPlayer::startNote (int pad, int velocity)
 {
+    touchStarted[static_cast<size_t> (pad)] = true;
+
     // A pad whose note lies outside MIDI is silent: it starts nothing, and in
     // a mono mode it neither ends nor waits behind the sounding note.
     const int note = notes.noteOfPad (pad);
@@ -87,13 +90,20 @@ void PadPlayer::startNote (int pad, int velocity)
         return;
     notes.handleNoteOnOff (note, pad, velocity, true);
     notes.currentPad = pad;
+    if (notes.isSounding (pad))
+        expression.expressionStep (pad);
 }
 
-void PadPlayer::releasePad (int pad, int velocity)
+void PadPlayer::releasePad (int pad)
 {
     // A release always leaves the held pads, also when its note is silent
-    // now, so a mono mode never restores a pad nobody holds.
-    notes.handleNoteOnOff (notes.noteOfPad (pad), pad, velocity, false);
+    // now, so a mono mode never restores a pad nobody holds. It is handled
+    // once, by whichever of the device's two release events comes first.
+    const auto p = static_cast<size_t> (pad);
+    if (! touchStarted[p])
+        return;
+    touchStarted[p] = false;
+    notes.handleNoteOnOff (notes.noteOfPad (pad), pad, 0, false);
 }
 
 void PadPlayer::PadEvent (int, int, int id, int value)
@@ -109,12 +119,11 @@ void PadPlayer::PadEvent (int, int, int id, int value)
 
     if (value == 0)
     {
-        // The release is handled while the pad still holds its last value,
-        // which a mono mode gives the note it restores.
         if (muted[p])
             muted[p] = false;
-        else if (data.fastVel.load() || notes.isSounding (id))
-            releasePad (id, 0);
+        else
+            releasePad (id);
+        touchStarted[p] = false;
         padPressure[p] = 0;
         return;
     }
@@ -126,36 +135,35 @@ void PadPlayer::PadEvent (int, int, int id, int value)
     if (muted[p])
         return;
 
-    // A fresh touch starts the note at once with the curve's velocity; with
-    // the device's own velocity it starts when that velocity arrives.
-    if (previous == 0 && data.fastVel.load())
+    // A touch starts its note at once with the curve's velocity; with the
+    // device's own velocity it starts when that velocity arrives.
+    if (! touchStarted[p] && data.fastVel.load())
         startNote (id, curveVelocity (value));
-
-    if (notes.isSounding (id))
+    else if (notes.isSounding (id))
         expression.expressionStep (id);
 }
 
 void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
 {
-    if (data.fastVel.load())
-        return;
-
     std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
 
     const auto p = static_cast<size_t> (id);
+    const bool fast = data.fastVel.load();
     if (velocity >= 1)
     {
-        if (muted[p] || padPressure[p] == 0)
-            return;
-        startNote (id, velocity);
-        if (notes.isSounding (id))
-            expression.expressionStep (id);
+        // A touch made in the device's velocity mode whose velocity comes
+        // after a switch to the fast mode starts now, from its first value.
+        if (! muted[p] && padPressure[p] != 0 && ! touchStarted[p])
+            startNote (id, fast ? curveVelocity (padPressure[p]) : velocity);
         return;
     }
 
+    // In the fast mode the release comes with the pad's value of 0.
+    if (fast)
+        return;
     if (! muted[p])
-        releasePad (id, velocity);
+        releasePad (id);
     std::cout << "NOTEOFF from Vel padnum = " << id << " \n";
 }
 

@@ -14,9 +14,13 @@
 // active layout. It needs neither a device nor a thread: the engine thread
 // hands it the decoded events, and tests can do the same.
 //
-// A pad plays only from a fresh touch. A pad already held when the device
-// connects, or held through a panic or a change of routing, stays silent
-// until it is released and touched again, and nothing is sent for it before.
+// A pad plays only from a fresh touch, and one touch starts at most one
+// note: at the touch with the curve's velocity, or when the device's
+// velocity arrives, whichever the velocity mode says when the moment comes.
+// A pad already held when the device connects, or whose note was cut by a
+// panic or a change of routing, stays silent until it is released and
+// touched again, and nothing is sent for it before. A touch still waiting
+// for its velocity has no note to cut and plays when the velocity comes.
 //
 // Its state is shared with the message thread (panic(), settingsChanged())
 // and guarded by one mutex, which either thread holds only for the few
@@ -60,7 +64,7 @@ public:
 private:
     void applyRouting();
     void startNote (int pad, int velocity);
-    void releasePad (int pad, int velocity);
+    void releasePad (int pad);
     void muteHeldPads();
     int curveVelocity (int padValue) const;
 
@@ -71,8 +75,10 @@ private:
     NoteRouting routing;
     std::array<int, numPads> padPressure {};
     std::array<bool, numPads> muted {};
+    // The pad's touch has started its note (or found it outside MIDI).
+    std::array<bool, numPads> touchStarted {};
     bool firstReportOfConnection = false;
-    NoteAllocator notes { data, midi, routing, padPressure };
+    NoteAllocator notes { data, midi, routing };
     ExpressionSender expression { data, midi, notes, routing, padPressure };
     MpeZone mpeZone { midi };
 };

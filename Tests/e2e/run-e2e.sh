@@ -107,7 +107,7 @@ redRow0=$((16#$(echo "$frame" | cut -d' ' -f11)))
 command press 0 150
 waitFor "note-on for pad 0" bash -c "grep -q '^main ch1 on 30 ' '$out/midi.txt'"
 command release 0
-waitFor "note-off for pad 0" midiHas "main ch1 off 30 v0"
+waitFor "note-off for pad 0" midiHas "main ch1 off 30 v64"
 shot editor-line-graph
 
 # The editor selectors, clicked at the panel's reference positions.
@@ -165,7 +165,7 @@ command unplug
 waitFor "the disconnection message" stateIs status "The Manta was unexpectedly disconnected; waiting for it to come back"
 waitFor "the connect button off" stateIs connect "Connect"
 waitFor "the device state" stateIs device "Manta lost: waiting for it to come back"
-waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v0"
+waitFor "the note of pad 33 ended" midiHas "main ch1 off 58 v64"
 [ "$(state deviceState)" = waiting ] || fail "not waiting for the Manta: $(state deviceState)"
 shot disconnected
 
@@ -181,7 +181,7 @@ waitFor "the same LEDs as before the unplug" bash -c "[ \"\$(tail -n 1 '$out/led
 command press 33 120
 waitFor "pad 33 plays after the replug" bash -c "[ \$(grep -c '^main ch1 on 58 ' '$out/midi.txt') -ge 2 ]"
 command release 33
-waitFor "and ends" bash -c "[ \$(grep -c '^main ch1 off 58 v0' '$out/midi.txt') -ge 2 ]"
+waitFor "and ends" bash -c "[ \$(grep -c '^main ch1 off 58 v64' '$out/midi.txt') -ge 2 ]"
 shot reconnected
 
 # Disconnected by the user, it stays so across a replug, until Connect.

@@ -12,7 +12,7 @@ TEST_F (EngineTest, FastVelocityTouchPlaysAndReleases)
     EXPECT_TRUE (takeMidi().empty()) << "moved by less than 1 of 127: thinned";
     EXPECT_EQ (manta->player.pressureOf (0), 107) << "a thinned value is still stored";
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=0", "main ch1 off 30 v0" })) << "the pressure ends at 0, then the note";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=0", "main ch1 off 30 v64" })) << "the pressure ends at 0, then the note";
 }
 
 TEST_F (EngineTest, FastVelocityFollowsTheCurve)
@@ -52,7 +52,7 @@ TEST_F (EngineTest, MantaVelocityModeWaitsForTheDevicesVelocity)
     velocity (0, 0);
     pad (0, 0);
     const auto printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64" }));
     EXPECT_NE (printed.find ("NOTEOFF from Vel padnum = 0 \n"), std::string::npos) << printed;
 }
 
@@ -87,11 +87,11 @@ TEST_F (EngineTest, MonoLegato)
     pad (0, 105);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64" }));
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 off 30 v0" })) << "the new note starts first";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 off 30 v64" })) << "the new note starts first";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v105", "main ch1 off 32 v0" })) << "restored with B's last pressure";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 32 v64" })) << "restored with the velocity A played";
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64" }));
     EXPECT_TRUE (notes().heldPads.empty());
 }
 
@@ -105,7 +105,7 @@ TEST_F (EngineTest, MonoLegatoReleasingAnOlderPadLeavesTheSoundingNote)
     pad (0, 0);
     EXPECT_TRUE (takeMidi().empty()) << "A is already silent";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" }));
 }
 
 TEST_F (EngineTest, MonoRetrig)
@@ -114,11 +114,11 @@ TEST_F (EngineTest, MonoRetrig)
     data().expressionMode.store (ExpressionMode::off);
     pad (0, 105);
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0", "main ch1 on 32 v64" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v64", "main ch1 on 32 v64" }));
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0", "main ch1 on 30 v105" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64", "main ch1 on 30 v64" }));
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64" }));
 }
 
 TEST_F (EngineTest, BadPolyMonoIsRejected)
@@ -168,7 +168,7 @@ TEST_F (EngineTest, MultiChannelStealsTheChannelAfterTheLastOneGivenOut)
     EXPECT_EQ (lastSent()[0], 63) << "the value of the report being handled";
 
     pad (2, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch2 pressure 0", "main ch2 off 30 v0", "main ch2 on 34 v64", "main ch2 pressure 63" }))
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 pressure 0", "main ch2 off 30 v64", "main ch2 on 34 v64", "main ch2 pressure 63" }))
         << "the robbed note's pressure goes back to 0 before it ends";
     EXPECT_EQ (lastSent()[0], 0) << "the robbed pad's expression starts again from 0";
     EXPECT_EQ (notes().channelOfPad (0), 0);
@@ -185,7 +185,7 @@ TEST_F (EngineTest, MultiChannelCountBelowOneMeansOneChannel)
     data().numMultiChannels.store (0);
     pad (0, 105);
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 63", "main ch1 pressure 0", "main ch1 off 30 v0",
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 pressure 63", "main ch1 pressure 0", "main ch1 off 30 v64",
                                     "main ch1 on 32 v64", "main ch1 pressure 63" }))
         << "the second note takes the one channel, whose note ends with its pressure back at 0";
 }
@@ -203,7 +203,7 @@ TEST_F (EngineTest, MultiChannelExpressionGoesToEachNotesChannel)
     pad (1, 105);
     EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=90", "exp ch3 cc 11=63" })) << "each follows its pad's report";
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=0", "main ch2 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "exp ch2 cc 11=0", "main ch2 off 30 v64" }));
 }
 
 TEST_F (EngineTest, OneChannelControllerFollowsTheLargestPad)
@@ -220,9 +220,9 @@ TEST_F (EngineTest, OneChannelControllerFollowsTheLargestPad)
     pad (1, 100);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=63" })) << "now pad 0's 105 is the largest";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" })) << "the pad still held keeps the value";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" })) << "the pad still held keeps the value";
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=0", "main ch1 off 30 v0" })) << "none held: back to 0";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 1=0", "main ch1 off 30 v64" })) << "none held: back to 0";
 }
 
 TEST_F (EngineTest, OneChannelControllerGoesOutOnTheExpressionChannel)
@@ -233,7 +233,7 @@ TEST_F (EngineTest, OneChannelControllerGoesOutOnTheExpressionChannel)
     pad (0, 105);
     EXPECT_EQ (takeMidi(), (Lines { "main ch3 on 30 v64", "main ch9 pressure 63" }));
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch9 pressure 0", "main ch3 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch9 pressure 0", "main ch3 off 30 v64" }));
 }
 
 TEST_F (EngineTest, OneChannelControllerInMonoFollowsTheSoundingPad)
@@ -245,10 +245,10 @@ TEST_F (EngineTest, OneChannelControllerInMonoFollowsTheSoundingPad)
     pad (0, 150);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 7=63", "main ch1 cc 7=90" }));
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 cc 7=63", "main ch1 off 30 v0" }))
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v64", "main ch1 cc 7=63", "main ch1 off 30 v64" }))
         << "the controller follows the sounding pad";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v105", "main ch1 cc 7=90", "main ch1 off 32 v0" }))
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 cc 7=90", "main ch1 off 32 v64" }))
         << "the restored pad's pressure comes back with it";
 }
 
@@ -287,7 +287,7 @@ TEST_F (EngineTest, ExpressionOffSendsOnlyNotes)
     pad (0, 105);
     pad (0, 200);
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v64" }));
 }
 
 TEST_F (EngineTest, BadExpressionModeIsRejectedBeforeTheValueIsStored)
@@ -411,7 +411,7 @@ TEST_P (ReleaseEndsTheStartedNote, WhateverChangedTheLayoutInBetween)
     pad (0, 0);
     const auto midi = recorder->messages();
     EXPECT_EQ (unmatchedNotes (midi), 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 30 v64", "main ch1 off 30 v64" }));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -436,7 +436,7 @@ TEST_F (EngineTest, MultiChannelNoteEndsOnItsChannelAfterAModeChange)
     pad (0, 0);
     const auto lines = takeMidi();
     EXPECT_EQ (lines.front(), "main ch2 on 30 v64");
-    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch2 off 30 v0"), lines.end());
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch2 off 30 v64"), lines.end());
     EXPECT_EQ (notes().padOfChannel (2), MyManta::noPad) << "the channel is free again";
 }
 
@@ -447,7 +447,7 @@ TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStaySilentUntilTouchedAgain)
     pad (1, 105);
     takeMidi();
     manta->panic();
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v0", "main ch1 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64", "main ch1 off 32 v64" }));
 
     pad (0, 0);
     EXPECT_TRUE (takeMidi().empty()) << "a release is never a new touch";
@@ -458,7 +458,7 @@ TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStaySilentUntilTouchedAgain)
     pad (1, 120);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "touched again, it plays";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" }));
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
 }
 
@@ -473,11 +473,11 @@ TEST_F (EngineTest, PanicInAMonoModeForgetsTheHeldPads)
     EXPECT_TRUE (notes().heldPads.empty());
     pad (1, 0);
     pad (0, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" })) << "the panic's note-off; no pad is restored";
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" })) << "the panic's note-off; no pad is restored";
     pad (1, 120);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 32 v73" })) << "not cut by a stale entry of itself";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" }));
 }
 
 TEST_F (EngineTest, EndAllNotesEndsEverySoundingNote)
@@ -503,7 +503,7 @@ TEST_F (EngineTest, ChangingTheRoutingEndsTheNotesOnTheRoutingTheyStartedWith)
     takeMidi();
     data().expressionMode.store (ExpressionMode::polyAftertouch);
     manta->player.settingsChanged();
-    EXPECT_EQ (takeMidi(), (Lines { "main ch2 cc 7=0", "main ch2 off 30 v0", "main ch3 cc 7=0", "main ch3 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 cc 7=0", "main ch2 off 30 v64", "main ch3 cc 7=0", "main ch3 off 32 v64" }));
     pad (0, 120);
     EXPECT_TRUE (takeMidi().empty()) << "a pad held through the change stays silent until touched again";
     pad (2, 105);
@@ -554,7 +554,7 @@ TEST_F (EngineTest, MonoLegatoNeverRestoresTheNoteOfAPadAlreadyReleased)
     data().expressionMode.store (ExpressionMode::off);
     pad (47, 105);
     pad (1, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 75 v64", "main ch1 on 32 v64", "main ch1 off 75 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 75 v64", "main ch1 on 32 v64", "main ch1 off 75 v64" }));
 
     data().isoLayout.setUpLeft (-12);
     data().isoLayout.setUpRight (12);
@@ -565,7 +565,7 @@ TEST_F (EngineTest, MonoLegatoNeverRestoresTheNoteOfAPadAlreadyReleased)
     pad (1, 0);
 
     const auto rest = takeMidi();
-    EXPECT_EQ (rest, (Lines { "main ch1 off 32 v0" }));
+    EXPECT_EQ (rest, (Lines { "main ch1 off 32 v64" }));
     EXPECT_TRUE (notes().heldPads.empty());
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
 }
@@ -582,7 +582,7 @@ TEST_F (EngineTest, PolyAftertouchOfAReleaseGoesToTheNoteThePadStarted)
     pad (2, 0);
     const auto released = takeMidi();
     ASSERT_FALSE (released.empty());
-    EXPECT_EQ (released.back(), "main ch1 off 34 v0");
+    EXPECT_EQ (released.back(), "main ch1 off 34 v64");
     for (const auto& line : released)
         EXPECT_EQ (line.find (" 35"), std::string::npos) << "a message went to the transposed note: " << line;
 }
@@ -632,23 +632,23 @@ INSTANTIATE_TEST_SUITE_P (
     Modes, EveryModePlaysTheReportItHandles,
     ::testing::Values (
         PlayCase { "PolyAftertouch", ExpressionMode::polyAftertouch, -1, false,
-                   { "main ch1 on 30 v64", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v0" } },
+                   { "main ch1 on 30 v64", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v64" } },
         PlayCase { "PolyAftertouchDeviceVelocity", ExpressionMode::polyAftertouch, -1, true,
-                   { "main ch1 on 30 v90", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v0" } },
+                   { "main ch1 on 30 v90", "main ch1 poly 30=63" }, { "main ch1 poly 30=76" }, { "main ch1 poly 30=0", "main ch1 off 30 v64" } },
         PlayCase { "OneChannelPressure", ExpressionMode::ccOneChannel, -1, false,
-                   { "main ch1 on 30 v64", "main ch1 pressure 63" }, { "main ch1 pressure 76" }, { "main ch1 pressure 0", "main ch1 off 30 v0" } },
+                   { "main ch1 on 30 v64", "main ch1 pressure 63" }, { "main ch1 pressure 76" }, { "main ch1 pressure 0", "main ch1 off 30 v64" } },
         PlayCase { "OneChannelController", ExpressionMode::ccOneChannel, 11, true,
-                   { "main ch1 on 30 v90", "main ch1 cc 11=63" }, { "main ch1 cc 11=76" }, { "main ch1 cc 11=0", "main ch1 off 30 v0" } },
+                   { "main ch1 on 30 v90", "main ch1 cc 11=63" }, { "main ch1 cc 11=76" }, { "main ch1 cc 11=0", "main ch1 off 30 v64" } },
         // The rotation starts after channel 1.
         PlayCase { "MultiChannelController", ExpressionMode::multiChannelCc, 11, false,
-                   { "main ch2 on 30 v64", "main ch2 cc 11=63" }, { "main ch2 cc 11=76" }, { "main ch2 cc 11=0", "main ch2 off 30 v0" } },
+                   { "main ch2 on 30 v64", "main ch2 cc 11=63" }, { "main ch2 cc 11=76" }, { "main ch2 cc 11=0", "main ch2 off 30 v64" } },
         PlayCase { "MultiChannelPressureDeviceVelocity", ExpressionMode::multiChannelCc, -1, true,
-                   { "main ch2 on 30 v90", "main ch2 pressure 63" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
+                   { "main ch2 on 30 v90", "main ch2 pressure 63" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v64" } },
         PlayCase { "Mpe", ExpressionMode::mpe, -1, false,
-                   { "main ch2 pressure 63", "main ch2 on 30 v64" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
+                   { "main ch2 pressure 63", "main ch2 on 30 v64" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v64" } },
         PlayCase { "MpeDeviceVelocity", ExpressionMode::mpe, -1, true,
-                   { "main ch2 pressure 63", "main ch2 on 30 v90" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v0" } },
-        PlayCase { "ExpressionOff", ExpressionMode::off, -1, true, { "main ch1 on 30 v90" }, {}, { "main ch1 off 30 v0" } }),
+                   { "main ch2 pressure 63", "main ch2 on 30 v90" }, { "main ch2 pressure 76" }, { "main ch2 pressure 0", "main ch2 off 30 v64" } },
+        PlayCase { "ExpressionOff", ExpressionMode::off, -1, true, { "main ch1 on 30 v90" }, {}, { "main ch1 off 30 v64" } }),
     [] (const ::testing::TestParamInfo<PlayCase>& param) { return std::string (param.param.name); });
 
 TEST_F (EngineTest, APadHeldThroughAPanicStaysSilentInEveryModeUntilTouchedAgain)
@@ -727,3 +727,254 @@ TEST_F (EngineTest, EveryPadValueIsKeptForTheWindowMutedOrNot)
     pad (20, 0);
     EXPECT_EQ (data().touches.valueOf (20), 0);
 }
+
+// ---- one touch, one note ----
+
+namespace
+{
+void sendReport (MyManta& manta, const virtualmanta::DeviceState& state)
+{
+    auto bytes = virtualmanta::buildReport (state);
+    manta.FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
+}
+
+int noteOnsOf (const Lines& lines, int note)
+{
+    const auto on = " on " + std::to_string (note) + " ";
+    return static_cast<int> (std::count_if (lines.begin(), lines.end(),
+                                            [&on] (const std::string& l) { return l.find (on) != std::string::npos; }));
+}
+
+struct VelocitySwitchCase
+{
+    PolyMono polyMono;
+    bool fastAtTouch;
+    bool releasedAtTheNextReport; // the device's velocity and the release come in one report
+};
+
+std::string nameOfSwitch (const ::testing::TestParamInfo<VelocitySwitchCase>& param)
+{
+    static const char* const modes[] = { "", "Poly", "Legato", "Retrig" };
+    return std::string (modes[numberOf (param.param.polyMono)]) + (param.param.fastAtTouch ? "FastToDevice" : "DeviceToFast")
+           + (param.param.releasedAtTheNextReport ? "ReleasedAtOnce" : "HeldOn");
+}
+
+void PrintTo (const VelocitySwitchCase& c, std::ostream* os)
+{
+    PrintTo (c.polyMono, os);
+    *os << (c.fastAtTouch ? ", fast to device velocity" : ", device velocity to fast")
+        << (c.releasedAtTheNextReport ? ", released at once" : ", held on");
+}
+} // namespace
+
+class OneTouchStartsOneNote : public EngineTest, public ::testing::WithParamInterface<VelocitySwitchCase> {};
+
+// The velocity mode is switched after a touch and before the device's next
+// report, which carries the touch's velocity: the touch still plays one
+// note, and once released it is held nowhere, so no later release brings
+// its note back.
+TEST_P (OneTouchStartsOneNote, WhenTheVelocityModeChangesBeforeTheDevicesVelocity)
+{
+    const auto& c = GetParam();
+    data().polyMono.store (c.polyMono);
+    data().fastVel.store (c.fastAtTouch);
+    data().expressionMode.store (ExpressionMode::off);
+    manta->player.settingsChanged();
+
+    virtualmanta::DeviceState state;
+    state.pads[0] = 100;
+    sendReport (*manta, state);
+    data().fastVel.store (! c.fastAtTouch); // the button, as the window does it
+    if (! c.releasedAtTheNextReport)
+    {
+        state.pads[0] = 120;
+        sendReport (*manta, state);
+    }
+    state.pads[0] = 0;
+    sendReport (*manta, state);
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0) << "pad 0 is released";
+
+    for (int round = 0; round < 2; ++round)
+    {
+        state.pads[1] = 110;
+        sendReport (*manta, state);
+        sendReport (*manta, state);
+        state.pads[1] = 0;
+        sendReport (*manta, state);
+    }
+    const auto lines = takeMidi();
+    EXPECT_EQ (noteOnsOf (lines, 30), 1) << ::testing::PrintToString (lines);
+    EXPECT_EQ (noteOnsOf (lines, 32), 2) << ::testing::PrintToString (lines);
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+    EXPECT_TRUE (notes().heldPads.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, OneTouchStartsOneNote,
+    ::testing::Values (VelocitySwitchCase { PolyMono::polyphonic, true, true }, VelocitySwitchCase { PolyMono::polyphonic, false, false },
+                       VelocitySwitchCase { PolyMono::monoLegato, true, true }, VelocitySwitchCase { PolyMono::monoLegato, true, false },
+                       VelocitySwitchCase { PolyMono::monoLegato, false, true }, VelocitySwitchCase { PolyMono::monoLegato, false, false },
+                       VelocitySwitchCase { PolyMono::monoRetrig, true, true }, VelocitySwitchCase { PolyMono::monoRetrig, true, false },
+                       VelocitySwitchCase { PolyMono::monoRetrig, false, true }, VelocitySwitchCase { PolyMono::monoRetrig, false, false }),
+    nameOfSwitch);
+
+TEST_F (EngineTest, ATouchWaitingForItsVelocityPlaysWhenItArrivesAfterAChange)
+{
+    // Nothing sounded yet, so nothing was held through the change.
+    struct Change { const char* what; std::function<void (MyManta&)> make; Lines expected; };
+    const Change changes[] {
+        { "a change of routing", [] (MyManta& m) { m.data.expressionMode.store (ExpressionMode::ccOneChannel); m.player.settingsChanged(); },
+          { "main ch1 on 30 v90", "main ch1 pressure 60" } },
+        { "a panic", [] (MyManta& m) { m.panic(); }, { "main ch1 on 30 v90", "main ch1 poly 30=60" } },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        data().expressionMode.store (ExpressionMode::polyAftertouch);
+        data().fastVel.store (false);
+        manta->player.settingsChanged();
+        pad (0, 100);
+        change.make (*manta);
+        takeMidi();
+        velocity (0, 90);
+        EXPECT_EQ (takeMidi(), change.expected);
+        velocity (0, 0);
+        pad (0, 0);
+        EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+        takeMidi();
+    }
+}
+
+// ---- expression ends at 0 ----
+
+TEST_F (EngineTest, FourteenBitExpressionEndsWithZeroOnBothHalvesAfterAValueBelowOneStep)
+{
+    // 105 sends 63.5 (63, 63); 1 sends 0.6 (0, 76), which is not 0.
+    struct Case { ExpressionMode mode; Lines ending; };
+    for (const auto& c : { Case { ExpressionMode::ccOneChannel, { "main ch1 cc 1=0", "main ch1 cc 33=0", "main ch1 off 30 v64" } },
+                           Case { ExpressionMode::multiChannelCc, { "main ch2 cc 1=0", "main ch2 cc 33=0", "main ch2 off 30 v64" } } })
+    {
+        SCOPED_TRACE (::testing::PrintToString (c.mode));
+        data().expressionMode.store (c.mode);
+        data().ccToUse.store (1);
+        data().hirescc.store (true);
+        manta->player.panic();
+        pad (0, 105);
+        pad (0, 1);
+        const auto pressed = takeMidi();
+        ASSERT_GE (pressed.size(), 2u);
+        EXPECT_EQ (pressed.back().substr (pressed.back().find ("cc 33")), "cc 33=76");
+        pad (0, 0);
+        EXPECT_EQ (takeMidi(), c.ending);
+    }
+}
+
+// ---- one note, several pads ----
+
+TEST_F (EngineTest, PadsSharingANoteOnOneChannelStrikeItAgainAndItSoundsUntilTheLastLetsGo)
+{
+    // Pads 6 and 16 both play 42 in the default layout.
+    ASSERT_EQ (data().isoLayout.isoNote[6].load(), 42);
+    ASSERT_EQ (data().isoLayout.isoNote[16].load(), 42);
+    pad (6, 105);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 42 v64", "main ch1 poly 42=63" }));
+    pad (16, 150);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 42=0", "main ch1 off 42 v64", "main ch1 on 42 v91", "main ch1 poly 42=90" }))
+        << "struck again at the new velocity";
+    pad (16, 120);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 42=72" }));
+    pad (16, 60);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 42=63" })) << "the larger of the two pads' pressures";
+    pad (6, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 42=36" })) << "pad 16 still holds the note";
+    pad (16, 0);
+    EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 42=0", "main ch1 off 42 v64" }));
+}
+
+TEST_F (EngineTest, PadsSharingANoteKeepANoteEachWhereEveryNoteHasItsChannel)
+{
+    for (const auto mode : { ExpressionMode::multiChannelCc, ExpressionMode::mpe })
+    {
+        SCOPED_TRACE (::testing::PrintToString (mode));
+        data().expressionMode.store (mode);
+        data().ccToUse.store (-1);
+        manta->player.settingsChanged();
+        pad (6, 105);
+        pad (16, 105);
+        const int first = notes().soundingChannelOf (6), second = notes().soundingChannelOf (16);
+        EXPECT_NE (first, second);
+        takeMidi();
+        pad (6, 0);
+        const auto released = takeMidi();
+        EXPECT_EQ (released.back(), "main ch" + std::to_string (first) + " off 42 v64");
+        pad (16, 0);
+        EXPECT_EQ (takeMidi().back(), "main ch" + std::to_string (second) + " off 42 v64");
+    }
+}
+
+// ---- the note a mono mode brings back ----
+
+namespace
+{
+struct RestoreCase
+{
+    PolyMono polyMono;
+    ExpressionMode mode;
+};
+
+std::string nameOfRestore (const ::testing::TestParamInfo<RestoreCase>& param)
+{
+    static const char* const modes[] = { "", "PolyAftertouch", "CcOneChannel", "MultiChannelCc", "Off", "Mpe" };
+    return std::string (param.param.polyMono == PolyMono::monoLegato ? "Legato" : "Retrig") + modes[numberOf (param.param.mode)];
+}
+
+void PrintTo (const RestoreCase& c, std::ostream* os)
+{
+    PrintTo (c.polyMono, os);
+    *os << ", ";
+    PrintTo (c.mode, os);
+}
+} // namespace
+
+class RestoredMonoNote : public EngineTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+// Pad 0 plays at 105 (velocity 64) and is pressed on to 180 (expression
+// 108); pad 1 takes over at 150 and is released: pad 0's note comes back as
+// pad 0 played it, with pad 0's pressure at once.
+TEST_P (RestoredMonoNote, ComesBackWithItsOwnVelocityAndItsPadsExpression)
+{
+    data().polyMono.store (GetParam().polyMono);
+    data().expressionMode.store (GetParam().mode);
+    data().ccToUse.store (11);
+    manta->player.settingsChanged();
+    pad (0, 105);
+    pad (0, 180);
+    pad (1, 150);
+    takeMidi();
+
+    pad (1, 0);
+    const auto lines = takeMidi();
+    const auto on = std::find_if (lines.begin(), lines.end(), [] (const std::string& l) { return l.find (" on 30 ") != std::string::npos; });
+    ASSERT_NE (on, lines.end()) << ::testing::PrintToString (lines);
+    EXPECT_EQ (on->substr (on->find (" on ")), " on 30 v64");
+    EXPECT_NE (std::find_if (lines.begin(), lines.end(), [] (const std::string& l) {
+                   return l.size() > 4 && (l.substr (l.size() - 4) == "=108" || l.substr (l.size() - 4) == " 108");
+               }),
+               lines.end())
+        << "pad 0's pressure: " << ::testing::PrintToString (lines);
+
+    pad (0, 0);
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, RestoredMonoNote,
+    ::testing::Values (RestoreCase { PolyMono::monoLegato, ExpressionMode::polyAftertouch },
+                       RestoreCase { PolyMono::monoLegato, ExpressionMode::ccOneChannel },
+                       RestoreCase { PolyMono::monoLegato, ExpressionMode::multiChannelCc },
+                       RestoreCase { PolyMono::monoLegato, ExpressionMode::mpe },
+                       RestoreCase { PolyMono::monoRetrig, ExpressionMode::polyAftertouch },
+                       RestoreCase { PolyMono::monoRetrig, ExpressionMode::ccOneChannel },
+                       RestoreCase { PolyMono::monoRetrig, ExpressionMode::multiChannelCc },
+                       RestoreCase { PolyMono::monoRetrig, ExpressionMode::mpe }),
+    nameOfRestore);

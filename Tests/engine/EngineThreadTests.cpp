@@ -158,7 +158,7 @@ TEST_F (EngineThreadTest, PlaysFromTheDevice)
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
     vm::queueReport (device, reportWithPad (33, 0));
-    ASSERT_TRUE (waitForMidi ("main ch1 off 56 v0"));
+    ASSERT_TRUE (waitForMidi ("main ch1 off 56 v64"));
     EXPECT_EQ (manta->pollWaitMs(), data().pollInterval.load());
 }
 
@@ -332,8 +332,10 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
 
     std::mt19937 random (11);
     auto pick = [&random] (int lo, int hi) { return lo + static_cast<int> (random() % static_cast<unsigned> (hi - lo + 1)); };
-    const int controllers[] = { 1, 2, 3, 4, 7, 10, 11, 5 };
-    const int padControllers[] = { 1, 2, 3, 4, 7, 10, 11, -1 };
+    // Sliders and pads use separate controller numbers, so that the checker
+    // can tell a slider's controller from a pad's expression.
+    const int controllers[] = { 2, 5, 7, 10 };
+    const int padControllers[] = { 1, 3, 4, 11, -1 };
     const float thinning[] = { 0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
     auto& d = data();
 
@@ -346,10 +348,10 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 2: d.thin = thinning[pick (0, 6)]; manta->panic(); break;
             case 3: d.pollInterval = pick (1, 6); break;
             case 4: d.fastVel = ! d.fastVel; break;
-            case 5: d.slider0CC = controllers[pick (0, 7)]; d.slider1CC = controllers[pick (0, 7)]; break;
+            case 5: d.slider0CC = controllers[pick (0, 3)]; d.slider1CC = controllers[pick (0, 3)]; break;
             case 6: d.numMultiChannels = pick (2, 16); break;
             case 7: d.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); break;
-            case 8: d.ccToUse = padControllers[pick (0, 7)]; break;
+            case 8: d.ccToUse = padControllers[pick (0, 4)]; break;
             case 9: d.hirescc = ! d.hirescc; manta->panic(); break;
             case 10: d.exprOut = ! d.exprOut; manta->midi.expOut = d.exprOut.load(); manta->panic(); break;
             case 11: d.transpose (pick (0, 1) == 0 ? pick (-1, 1) : 12 * pick (-1, 1)); break;
@@ -393,11 +395,9 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
     EXPECT_EQ (unmatchedNotes (sent), 0) << "no stuck notes";
     EXPECT_TRUE (statusMessages.isEmpty()) << statusMessages.joinIntoString ("\n");
 
-    // Every message checked in the order it went out. The sliders share the
-    // pads' controller numbers here, so controllers are not held to the
-    // pads' rules; notes, aftertouch, pressure and MPE zones are.
-    MidiChecker checker;
-    checker.checkingPadExpression = false;
+    // Every message checked in the order it went out: notes, aftertouch,
+    // the pads' controllers and pressure, and MPE zones.
+    MidiChecker checker ({ 2, 5, 7, 10 });
     for (const auto& message : sent)
         checker.check (message);
     checker.allReleased();
@@ -423,7 +423,7 @@ TEST_F (EngineThreadTest, WaitsInTheReadWithOneMantaAndPollsWithSeveral)
     ASSERT_TRUE (waitUntil ([&] { return vm::readCalls (second) > 2; }));
     const int waitedBefore = vm::waitingReads (device);
     vm::queueReport (device, reportWithPad (33, 0));
-    ASSERT_TRUE (waitForMidi ("main ch1 off 56 v0"));
+    ASSERT_TRUE (waitForMidi ("main ch1 off 56 v64"));
     ASSERT_TRUE (waitUntil ([&] { return vm::readCalls (second) > 10; }));
     EXPECT_LE (vm::waitingReads (device), waitedBefore + 1) << "at most the read under way when the second came";
     EXPECT_EQ (vm::waitingReads (second), 0);

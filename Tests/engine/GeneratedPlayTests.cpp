@@ -2,9 +2,13 @@
 // device reports that touch, press and release pads, sliders and buttons,
 // interleaved with everything the panel, the editors and a settings file can
 // change. After every step the MIDI sent so far must make sense to a
-// synthesiser (MidiChecker) and the engine must hold no note it should not;
-// after every pad is released, no note sounds and every pad's expression is
-// back at 0. A failure prints its seed and the steps that led to it.
+// synthesiser (MidiChecker), every note that sounds must belong to a pad
+// still held, and the engine must hold no note it should not; after every
+// pad is released, no note sounds and every pad's expression is back at 0.
+// The sequences lean towards what is easy to get wrong: a change between a
+// touch and the device's velocity report, the same pad touched again, pads
+// sharing a note, releases just after a change, and values below one step
+// of 127. A failure prints its seed and the steps that led to it.
 
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
@@ -17,6 +21,12 @@ namespace vm = virtualmanta;
 
 namespace
 {
+// Sliders and pads use separate controller numbers, so that the checker
+// can tell a slider's controller from a pad's expression.
+const std::set<int> sliderControllers { 2, 5, 7, 10 };
+constexpr int sliderControllerChoices[] = { 2, 5, 7, 10 };
+constexpr int padControllerChoices[] = { 1, 3, 4, 11, -1 };
+
 class PlayGenerator
 {
 public:
@@ -27,12 +37,19 @@ public:
 
     void step()
     {
+        checker.perNoteChannels = manta.player.routingInForce().hasChannelPerNote();
         const int kind = pick (0, 99);
-        if (kind < 55)
+        if (kind < 45)
             playPads();
-        else if (kind < 60)
-            moveSlider();
+        else if (kind < 53)
+            changeBeforeTheVelocity();
+        else if (kind < 58)
+            touchAgain();
         else if (kind < 63)
+            touchASharedNote();
+        else if (kind < 67)
+            moveSlider();
+        else if (kind < 69)
             pressButton();
         else
             changeSomething();
@@ -42,9 +59,9 @@ public:
     void releaseEveryPad()
     {
         log ("release every pad");
-        state.pads.fill (0);
+        for (int pad : std::set<int> (held))
+            setPad (pad, 0);
         send();
-        held.clear();
     }
 
     // What the engine must hold after every step; empty when all is well.
@@ -54,6 +71,32 @@ public:
         for (int pad : heldThroughAnInterruption)
             if (notes.isSounding (pad))
                 return "pad " + std::to_string (pad) + " sounds though it was held through a panic or a change";
+
+        // Every note sounding belongs to a pad still held, and every pad
+        // the engine counts as sounding is held and sounds.
+        const auto soundingKeys = checker.soundingKeys();
+        std::set<std::pair<int, int>> ofHeldPads;
+        for (int pad = 0; pad < 48; ++pad)
+        {
+            if (! notes.isSounding (pad))
+                continue;
+            const std::pair<int, int> key { notes.soundingChannelOf (pad), notes.soundingNoteOf (pad) };
+            if (held.count (pad) == 0)
+                return "pad " + std::to_string (pad) + " counts as sounding though it was released";
+            if (soundingKeys.count (key) == 0)
+                return "pad " + std::to_string (pad) + " is held but its note " + std::to_string (key.second) + " on channel "
+                       + std::to_string (key.first) + " was ended";
+            ofHeldPads.insert (key);
+        }
+        for (const auto& key : soundingKeys)
+            if (ofHeldPads.count (key) == 0)
+                return "note " + std::to_string (key.second) + " sounds on channel " + std::to_string (key.first)
+                       + " with no pad holding it";
+
+        std::set<int> monoHeld;
+        for (int pad : notes.heldPads)
+            if (held.count (pad) == 0 || ! monoHeld.insert (pad).second)
+                return "pad " + std::to_string (pad) + " is held twice or after its release in the mono modes";
 
         const auto& routing = manta.player.routingInForce();
         if (routing.hasChannelPerNote())
@@ -92,8 +135,50 @@ private:
 
     void send()
     {
+        // The device's velocity for a touch comes with the next report; a
+        // touch in the fast mode starts its note at once.
+        started.insert (touchedBefore.begin(), touchedBefore.end());
+        for (int pad : touchedNow)
+            if (data.fastVel.load())
+                started.insert (pad);
+        touchedBefore.insert (touchedNow.begin(), touchedNow.end());
+        touchedNow.clear();
+
         auto report = vm::buildReport (state);
         manta.FrameReceived (reinterpret_cast<signed char*> (report.data()));
+    }
+
+    // A pad's value for the next report, and what the hand does.
+    void setPad (int pad, int value)
+    {
+        auto& current = state.pads[static_cast<size_t> (pad)];
+        if (value == 0)
+        {
+            held.erase (pad);
+            heldThroughAnInterruption.erase (pad);
+            started.erase (pad);
+            touchedBefore.erase (pad);
+            touchedNow.erase (pad);
+        }
+        else
+        {
+            if (current == 0)
+                touchedNow.insert (pad);
+            held.insert (pad);
+        }
+        current = value;
+    }
+
+    int padValue()
+    {
+        // Now and then below one step of 127, where a 14-bit value has only its low half.
+        return chance (10) ? pick (1, 3) : pick (1, 210);
+    }
+
+    int anyPad()
+    {
+        // A few pads most of the time, so that touches meet each other.
+        return chance (70) ? pick (0, 5) : pick (0, 47);
     }
 
     void playPads()
@@ -101,25 +186,84 @@ private:
         std::string what = "pads:";
         for (int n = pick (1, 3); n > 0; --n)
         {
-            // A few pads most of the time, so that touches meet each other.
-            const int pad = chance (70) ? pick (0, 5) : pick (0, 47);
-            auto& value = state.pads[static_cast<size_t> (pad)];
-            if (value != 0 && chance (35))
-                value = 0;
-            else
-                value = pick (1, 210);
+            const int pad = anyPad();
+            const int value = held.count (pad) != 0 && chance (35) ? 0 : padValue();
+            setPad (pad, value);
             what += " " + std::to_string (pad) + "=" + std::to_string (value);
-            if (value == 0)
-            {
-                held.erase (pad);
-                heldThroughAnInterruption.erase (pad);
-            }
-            else
-            {
-                held.insert (pad);
-            }
         }
         log (what);
+        send();
+    }
+
+    // A touch, then a change before the device's next report, which brings
+    // the touch's velocity and perhaps its release.
+    void changeBeforeTheVelocity()
+    {
+        const int pad = anyPad();
+        if (held.count (pad) != 0)
+            return;
+        setPad (pad, padValue());
+        log ("touch " + std::to_string (pad) + "=" + std::to_string (state.pads[static_cast<size_t> (pad)]));
+        send();
+        switch (pick (0, 3))
+        {
+            case 0: setting ("fastVel", [&] { data.fastVel = ! data.fastVel; }); break;
+            case 1: setting ("polyMono", [&] { data.polyMono = static_cast<PolyMono> (pick (1, 3)); }, true); break;
+            case 2: setting ("expressionMode", [&] { data.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); }); break;
+            default: changeSomething(); break;
+        }
+        noteHeldPadsIfRoutingChanged();
+        const bool release = chance (50);
+        setPad (pad, release ? 0 : padValue());
+        log ("then pad " + std::to_string (pad) + "=" + std::to_string (state.pads[static_cast<size_t> (pad)]));
+        send();
+    }
+
+    // The same pad again: released and touched at once, or touched, released
+    // and touched in three reports.
+    void touchAgain()
+    {
+        const int pad = held.empty() || chance (30) ? anyPad() : *std::next (held.begin(), pick (0, static_cast<int> (held.size()) - 1));
+        std::string what = "again " + std::to_string (pad) + ":";
+        for (int n = held.count (pad) != 0 ? 2 : 3; n > 0; --n)
+        {
+            setPad (pad, held.count (pad) != 0 ? 0 : padValue());
+            what += " " + std::to_string (state.pads[static_cast<size_t> (pad)]);
+            send();
+        }
+        log (what);
+    }
+
+    // A pad whose note a held pad sounds already.
+    void touchASharedNote()
+    {
+        std::vector<int> sharing;
+        for (int heldPad : held)
+            for (int pad = 0; pad < 48; ++pad)
+                if (held.count (pad) == 0 && manta.player.noteAllocator().noteOfPad (pad) == manta.player.noteAllocator().noteOfPad (heldPad))
+                    sharing.push_back (pad);
+        if (sharing.empty())
+        {
+            // Pads 6 and 16 share a note in the default layout.
+            const int pad = chance (50) ? 6 : 16;
+            if (held.count (pad) != 0)
+                return;
+            sharing.push_back (pad);
+        }
+        const int pad = sharing[static_cast<size_t> (pick (0, static_cast<int> (sharing.size()) - 1))];
+        setPad (pad, padValue());
+        log ("shared note: pad " + std::to_string (pad) + "=" + std::to_string (state.pads[static_cast<size_t> (pad)]));
+        send();
+    }
+
+    // Now and then a held pad lets go just after a change.
+    void maybeReleaseAfterAChange()
+    {
+        if (held.empty() || ! chance (30))
+            return;
+        const int pad = *std::next (held.begin(), pick (0, static_cast<int> (held.size()) - 1));
+        setPad (pad, 0);
+        log ("release " + std::to_string (pad) + " after the change");
         send();
     }
 
@@ -128,9 +272,7 @@ private:
         const int slider = pick (0, 1);
         state.sliders[static_cast<size_t> (slider)] = chance (20) ? 0xFFFF : pick (0, 4095);
         log ("slider " + std::to_string (slider) + " to " + std::to_string (state.sliders[static_cast<size_t> (slider)]));
-        checker.checkingPadExpression = false;
         send();
-        checker.checkingPadExpression = true;
     }
 
     void pressButton()
@@ -146,8 +288,6 @@ private:
     // Everything the panel, the editors and a file can change, done as they do it.
     void changeSomething()
     {
-        static constexpr int controllers[] = { 1, 2, 3, 4, 7, 10, 11, 5 };
-        static constexpr int padControllers[] = { 1, 2, 3, 4, 7, 10, 11, -1 };
         static constexpr float thinning[] = { 0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
 
         switch (pick (0, 19))
@@ -156,7 +296,7 @@ private:
             case 1: setting ("fastVel", [&] { data.fastVel = ! data.fastVel; }); break;
             case 2: setting ("expressionMode", [&] { data.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); }); break;
             case 3: setting ("numMultiChannels", [&] { data.numMultiChannels = pick (2, 16); }); break;
-            case 4: setting ("ccToUse", [&] { data.ccToUse = padControllers[pick (0, 7)]; }); break;
+            case 4: setting ("ccToUse", [&] { data.ccToUse = padControllerChoices[pick (0, 4)]; }); break;
             case 5: setting ("hirescc", [&] { data.hirescc = ! data.hirescc; }, true); break;
             case 6:
                 setting ("exprOut", [&] {
@@ -168,8 +308,8 @@ private:
             case 8: setting ("channel", [&] { data.channel = pick (1, 16); }); break;
             case 9: setting ("thin", [&] { data.thin = thinning[pick (0, 6)]; }, true); break;
             case 10: setting ("slider controllers", [&] {
-                data.slider0CC = controllers[pick (0, 7)];
-                data.slider1CC = controllers[pick (0, 7)];
+                data.slider0CC = sliderControllerChoices[pick (0, 3)];
+                data.slider1CC = sliderControllerChoices[pick (0, 3)];
             }); break;
             case 11:
             {
@@ -219,16 +359,19 @@ private:
                 log ("the device connects again and reports the pads and sliders as they are");
                 manta.endAllNotes();
                 manta.prepareForNewConnection();
+                // Every pad the first report shows held is silent until touched again.
                 interrupted();
-                checker.checkingPadExpression = false; // the sliders' positions come again
+                heldThroughAnInterruption.insert (held.begin(), held.end());
+                touchedBefore.clear();
                 send();
-                checker.checkingPadExpression = true;
                 break;
             case 19:
                 log ("nothing changes but the settings are applied");
                 manta.player.settingsChanged();
                 break;
         }
+        noteHeldPadsIfRoutingChanged();
+        maybeReleaseAfterAChange();
     }
 
     // A setting as the panel changes it: stored, then applied or panicked.
@@ -253,7 +396,7 @@ private:
         s.fastVel = chance (70);
         s.expressionMode = static_cast<ExpressionMode> (pick (1, 5));
         s.numMultiChannels = pick (2, 16);
-        s.ccToUse = chance (50) ? -1 : 7;
+        s.ccToUse = padControllerChoices[pick (0, 4)];
         s.upLeft = pick (-12, 12);
         s.upRight = pick (-12, 12);
         for (size_t pad = 0; pad < 48; ++pad)
@@ -266,11 +409,15 @@ private:
         interrupted();
     }
 
-    // Pads held now stay silent until released and touched again.
+    // Pads whose note started stay silent until released and touched
+    // again; a touch still waiting for its velocity plays when it comes.
     void interrupted()
     {
-        heldThroughAnInterruption.insert (held.begin(), held.end());
+        for (int pad : held)
+            if (started.count (pad) != 0)
+                heldThroughAnInterruption.insert (pad);
         routingSeen = manta.player.routingInForce();
+        checker.perNoteChannels = routingSeen.hasChannelPerNote();
     }
 
     void noteHeldPadsIfRoutingChanged()
@@ -286,6 +433,9 @@ private:
     vm::DeviceState state;
     std::set<int> held;
     std::set<int> heldThroughAnInterruption;
+    std::set<int> started;       // held pads whose touch has started its note
+    std::set<int> touchedBefore; // held pads touched before the coming report
+    std::set<int> touchedNow;    // pads the coming report touches
     NoteRouting routingSeen = manta.player.routingInForce();
     std::vector<std::string> steps;
 };
@@ -310,7 +460,7 @@ TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
         vm::reset();
         MyManta manta;
         useStraightCurve (manta.data);
-        MidiChecker checker (manta.midi);
+        MidiChecker checker (manta.midi, sliderControllers);
         MidiRecorder recorder (manta.midi);
         PlayGenerator generator (seed, manta, checker);
 

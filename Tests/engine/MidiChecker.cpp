@@ -1,6 +1,9 @@
 #include "MidiChecker.h"
 
-MidiChecker::MidiChecker (MidiIO& midiToWatch) : midi (&midiToWatch)
+MidiChecker::MidiChecker (std::set<int> sliderControllerNumbers) : sliderControllers (std::move (sliderControllerNumbers)) {}
+
+MidiChecker::MidiChecker (MidiIO& midiToWatch, std::set<int> sliderControllerNumbers)
+    : midi (&midiToWatch), sliderControllers (std::move (sliderControllerNumbers))
 {
     midi->addObserver (this);
 }
@@ -19,18 +22,15 @@ void MidiChecker::problem (const std::string& what, const juce::MidiMessage& mes
 int MidiChecker::notesOnChannel (int channel) const
 {
     int count = 0;
-    for (const auto& [key, notes] : sounding)
+    for (const auto& key : sounding)
         if (key.first == channel)
-            count += notes;
+            ++count;
     return count;
 }
 
 int MidiChecker::soundingNotes() const
 {
-    int count = 0;
-    for (const auto& entry : sounding)
-        count += entry.second;
-    return count;
+    return static_cast<int> (sounding.size());
 }
 
 void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message, bool)
@@ -42,6 +42,7 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
 
     const int channel = message.getChannel();
     const int portNumber = port == MidiIO::Port::main ? 0 : 1;
+    checkAfterTheLastNote (&message);
 
     // A pressure sent ahead of its note must be followed by that note-on.
     if (! pressureAwaitingNote.empty() && ! (message.isNoteOn() && pressureAwaitingNote.count (channel) != 0))
@@ -60,20 +61,16 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
             if (notesOnChannel (channel) > 0)
                 problem ("two MPE notes on one member channel", message);
         }
-        ++sounding[{ channel, message.getNoteNumber() }];
-        lastAftertouch[{ channel, message.getNoteNumber() }] = 0;
+        if (! sounding.insert ({ channel, message.getNoteNumber() }).second)
+            problem ("a note-on for a note already sounding", message);
     }
     else if (message.isNoteOff())
     {
-        auto& notes = sounding[{ channel, message.getNoteNumber() }];
-        if (notes == 0)
-            problem ("a note-off for a note that is not sounding", message);
-        else
-            --notes;
+        noteOff (channel, message.getNoteNumber(), message);
     }
     else if (message.isAftertouch())
     {
-        if (sounding[{ channel, message.getNoteNumber() }] == 0)
+        if (sounding.count ({ channel, message.getNoteNumber() }) == 0)
             problem ("aftertouch for a note that is not sounding", message);
         lastAftertouch[{ channel, message.getNoteNumber() }] = message.getAfterTouchValue();
     }
@@ -81,7 +78,7 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
     {
         if (inZone (channel) && notesOnChannel (channel) == 0)
             pressureAwaitingNote.insert (channel);
-        else if (checkingPadExpression && notesOnChannel (channel) == 0 && soundingNotes() == 0)
+        else if (notesOnChannel (channel) == 0 && soundingNotes() == 0)
             problem ("pressure while no note sounds", message);
         lastPressure[{ portNumber, channel }] = message.getChannelPressureValue();
     }
@@ -89,6 +86,58 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
     {
         controller (portNumber, channel, message.getControllerNumber(), message.getControllerValue(), message);
     }
+}
+
+void MidiChecker::noteOff (int channel, int note, const juce::MidiMessage& message)
+{
+    if (sounding.erase ({ channel, note }) == 0)
+    {
+        problem ("a note-off for a note that is not sounding", message);
+        return;
+    }
+
+    // A note's expression ends at 0 before the note does, also when the
+    // same note starts again at once.
+    if (const auto at = lastAftertouch.find ({ channel, note }); at != lastAftertouch.end())
+    {
+        if (at->second != 0)
+            problem ("a note ended with its aftertouch at " + std::to_string (at->second), message);
+        lastAftertouch.erase (at);
+    }
+
+    if (soundingNotes() == 0)
+    {
+        lastNoteEnded = true;
+        lastNoteKey = { channel, note };
+        lastNoteOff = message;
+    }
+    else if (perNoteChannels && notesOnChannel (channel) == 0)
+        expressionLeftOn (channel, "its note ended", message);
+}
+
+void MidiChecker::checkAfterTheLastNote (const juce::MidiMessage* next)
+{
+    if (! lastNoteEnded)
+        return;
+    lastNoteEnded = false;
+    const bool struckAgain = next != nullptr && next->isNoteOn() && next->getChannel() == lastNoteKey.first
+                             && next->getNoteNumber() == lastNoteKey.second;
+    if (! struckAgain)
+        expressionLeftOn (0, "the last note ended", lastNoteOff);
+}
+
+// Pad expression above 0 on a channel (0: on any channel).
+void MidiChecker::expressionLeftOn (int channel, const std::string& when, const juce::MidiMessage& message)
+{
+    for (const auto& [key, value] : lastController)
+        if (value != 0 && (channel == 0 || std::get<1> (key) == channel))
+            problem ("controller " + std::to_string (std::get<2> (key)) + " left at " + std::to_string (value) + " on channel "
+                         + std::to_string (std::get<1> (key)) + " when " + when,
+                     message);
+    for (const auto& [key, value] : lastPressure)
+        if (value != 0 && (channel == 0 || key.second == channel))
+            problem ("pressure left at " + std::to_string (value) + " on channel " + std::to_string (key.second) + " when " + when,
+                     message);
 }
 
 void MidiChecker::controller (int port, int channel, int number, int value, const juce::MidiMessage& message)
@@ -110,22 +159,21 @@ void MidiChecker::controller (int port, int channel, int number, int value, cons
     }
     if (number == 123)
         return; // all notes off: the program ends its own notes one by one as well
+    if (sliderControllers.count (number) != 0)
+        return;
 
-    if (checkingPadExpression)
-    {
-        if (zoneMembers > 0)
-            problem ("a controller from a pad inside an MPE zone", message);
-        else if (soundingNotes() == 0)
-            problem ("pad expression while no note sounds", message);
-        lastController[{ port, channel, number }] = value;
-    }
+    if (zoneMembers > 0)
+        problem ("a controller from a pad inside an MPE zone", message);
+    else if (soundingNotes() == 0)
+        problem ("pad expression while no note sounds", message);
+    lastController[{ port, channel, number }] = value;
 }
 
 void MidiChecker::allReleased()
 {
-    for (const auto& [key, notes] : sounding)
-        if (notes > 0)
-            problems.push_back ("note " + std::to_string (key.second) + " still sounds on channel " + std::to_string (key.first));
+    checkAfterTheLastNote (nullptr);
+    for (const auto& key : sounding)
+        problems.push_back ("note " + std::to_string (key.second) + " still sounds on channel " + std::to_string (key.first));
     for (const auto& [key, value] : lastController)
         if (value != 0)
             problems.push_back ("controller " + std::to_string (std::get<2> (key)) + " left at " + std::to_string (value)

@@ -11,10 +11,15 @@
 
 // Watches the MIDI the program sends and writes down every message that
 // breaks what a synthesiser relies on:
-//   - a note-off for a note that does not sound, a note or data byte outside MIDI;
-//   - aftertouch for a note that does not sound on its channel;
-//   - pad expression (a controller or channel pressure while pad messages are
-//     being checked) on a channel no note needs it on;
+//   - a note-on for a note already sounding on its channel (a synthesiser
+//     ends the key at the first note-off), a note-off for a note that does
+//     not sound, a note or data byte outside MIDI;
+//   - aftertouch for a note that does not sound, and a note ending with its
+//     aftertouch anywhere but 0;
+//   - pad expression (a controller or channel pressure, sliders' controllers
+//     aside) while no note sounds, and any left above 0 when the last note
+//     ends (unless the same note is struck again at once); with a channel
+//     per note, any left above 0 on a channel when its note ends;
 //   - inside an announced MPE zone: a note on the manager channel or outside
 //     the members, two notes on one member channel, pressure on a member
 //     channel without a note (but for the value that comes just before the
@@ -24,35 +29,49 @@
 class MidiChecker final : public MidiIO::Observer
 {
 public:
-    MidiChecker() = default;
-    explicit MidiChecker (MidiIO& midiToWatch);
+    // Controllers with these numbers are the sliders', not pad expression.
+    explicit MidiChecker (std::set<int> sliderControllerNumbers);
+    MidiChecker (MidiIO& midiToWatch, std::set<int> sliderControllerNumbers);
     ~MidiChecker() override;
 
     void midiSent (MidiIO::Port port, const juce::MidiMessage& message, bool portOpen) override;
     void check (const MidiRecorder::Sent& sent) { midiSent (sent.port, sent.message, sent.portOpen); }
 
-    // While false, controllers are the sliders' and are not pad expression.
-    bool checkingPadExpression = true;
+    // Set while every note has a channel of its own, so that a channel's
+    // expression belongs to its one note.
+    bool perNoteChannels = false;
 
     void allReleased();
 
     // The number of notes sounding now.
     int soundingNotes() const;
+    // The notes sounding now, as (channel, note).
+    std::set<std::pair<int, int>> soundingKeys() const { return sounding; }
 
     std::vector<std::string> problems;
 
 private:
     void problem (const std::string& what, const juce::MidiMessage& message);
+    void noteOff (int channel, int note, const juce::MidiMessage& message);
     void controller (int port, int channel, int number, int value, const juce::MidiMessage& message);
+    void expressionLeftOn (int channel, const std::string& when, const juce::MidiMessage& message);
+    void checkAfterTheLastNote (const juce::MidiMessage* next);
     bool inZone (int channel) const { return zoneMembers > 0 && channel >= 2 && channel <= zoneMembers + 1; }
     int notesOnChannel (int channel) const;
 
     MidiIO* midi = nullptr;
-    std::map<std::pair<int, int>, int> sounding; // (channel, note) -> notes
+    std::set<int> sliderControllers;
+    std::set<std::pair<int, int>> sounding;                   // (channel, note)
     std::map<std::tuple<int, int, int>, int> lastController; // (port, channel, controller)
     std::map<std::pair<int, int>, int> lastPressure;          // (port, channel)
     std::map<std::pair<int, int>, int> lastAftertouch;        // (channel, note)
     std::set<int> pressureAwaitingNote;                       // MPE channels
+    // The last note just ended: checked at the next message, which may
+    // strike the same note again (the shared expression of a channel then
+    // carries on).
+    bool lastNoteEnded = false;
+    std::pair<int, int> lastNoteKey;
+    juce::MidiMessage lastNoteOff;
     int zoneMembers = 0;
     int rpnMsb = 127, rpnLsb = 127;
 };

@@ -24,8 +24,8 @@ TEST_F (MidiIOTest, NotesAndAftertouchAlwaysUseTheMainPort)
         midi.expOut = expOut;
         midi.sendNoteOn (3, 60, 100);
         midi.sendPolyAfter (3, 60, 40);
-        midi.sendNoteOff (3, 60, 100);
-        EXPECT_EQ (recorder.lines(), (Lines { "main ch3 on 60 v100", "main ch3 poly 60=40", "main ch3 off 60 v0" }));
+        midi.sendNoteOff (3, 60);
+        EXPECT_EQ (recorder.lines(), (Lines { "main ch3 on 60 v100", "main ch3 poly 60=40", "main ch3 off 60 v64" }));
     }
 }
 
@@ -47,13 +47,15 @@ TEST_F (MidiIOTest, HiResPairIsMsbThenLsbOnOnePort)
     EXPECT_EQ (recorder.lines(), (Lines { "main ch1 cc 1=64", "main ch1 cc 33=10" }));
 }
 
-TEST_F (MidiIOTest, NoteOffAlwaysCarriesVelocityZero)
+TEST_F (MidiIOTest, NoteOffCarriesTheMiddleVelocityOfASenderWithoutReleaseVelocity)
 {
-    midi.sendNoteOff (1, 72, 100);
+    // A synthesiser that reads release velocity takes 0 as the slowest release.
+    midi.sendNoteOff (1, 72);
     const auto sent = recorder.messages();
     ASSERT_EQ (sent.size(), 1u);
     EXPECT_TRUE (sent[0].message.isNoteOff());
-    EXPECT_EQ (sent[0].message.getVelocity(), 0);
+    EXPECT_EQ (sent[0].message.getRawData()[0], 0x80) << "a true note-off, not a note-on at velocity 0";
+    EXPECT_EQ (sent[0].message.getVelocity(), 64);
 }
 
 TEST_F (MidiIOTest, ValuesOutOfRangeAreRefusedNotFoldedIntoOthers)
@@ -64,7 +66,7 @@ TEST_F (MidiIOTest, ValuesOutOfRangeAreRefusedNotFoldedIntoOthers)
         { "velocity 300", [] (MidiIO& m) { m.sendNoteOn (1, 60, 300); } },
         { "velocity 0", [] (MidiIO& m) { m.sendNoteOn (1, 60, 0); } },
         { "note 128", [] (MidiIO& m) { m.sendNoteOn (1, 128, 100); } },
-        { "note -1", [] (MidiIO& m) { m.sendNoteOff (1, -1, 0); } },
+        { "note -1", [] (MidiIO& m) { m.sendNoteOff (1, -1); } },
         { "channel 0", [] (MidiIO& m) { m.sendNoteOn (0, 60, 100); } },
         { "channel 17", [] (MidiIO& m) { m.sendPolyAfter (17, 60, 1); } },
         { "aftertouch 128", [] (MidiIO& m) { m.sendPolyAfter (1, 60, 128); } },

@@ -73,7 +73,7 @@ TEST_F (MpeTest, NotesTakeDistinctMemberChannelsWithTheirPressureFirst)
     pad (1, 210);
     EXPECT_EQ (takeMidi(), (Lines { "main ch3 pressure 127" })) << "pressure on the note's own channel";
     pad (1, 0);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch3 pressure 0", "main ch3 off 32 v0" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch3 pressure 0", "main ch3 off 32 v64" }));
     pad (1, 0);
     EXPECT_TRUE (takeMidi().empty()) << "nothing for a note after its note-off";
 }
@@ -97,7 +97,7 @@ TEST_F (MpeTest, WhenEveryMemberChannelIsBusyTheOldestNoteGivesWay)
     pad (1, 105); // channel 3
     takeMidi();
     pad (2, 105);
-    EXPECT_EQ (takeMidi(), (Lines { "main ch2 pressure 0", "main ch2 off 30 v0", "main ch2 pressure 63", "main ch2 on 34 v64" }));
+    EXPECT_EQ (takeMidi(), (Lines { "main ch2 pressure 0", "main ch2 off 30 v64", "main ch2 pressure 63", "main ch2 on 34 v64" }));
     pad (0, 0);
     EXPECT_TRUE (takeMidi().empty()) << "the stolen note already ended";
     pad (2, 0);
@@ -164,7 +164,7 @@ TEST_F (MpeTest, PanicEndsEveryNoteOnItsMemberChannel)
     takeMidi();
     manta->player.panic();
     const auto lines = takeMidi();
-    for (const auto* expected : { "main ch2 off 30 v0", "main ch3 off 32 v0" })
+    for (const auto* expected : { "main ch2 off 30 v64", "main ch3 off 32 v64" })
         EXPECT_NE (std::find (lines.begin(), lines.end(), expected), lines.end()) << expected;
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
 }

@@ -259,7 +259,7 @@ TEST_F (HistoryTest, UndoingALoadEndsHeldNotesAsLoadingDoes)
     panel->undo();
     EXPECT_FALSE (panel->manta.player.noteAllocator().isSounding (0));
     const auto lines = recorder.lines();
-    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch3 off 30 v0"), lines.end())
+    EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch3 off 30 v64"), lines.end())
         << "ended on the channel it started on";
 
     // A layout edit's undo leaves a held note alone, as the edit itself does.

@@ -504,7 +504,7 @@ TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
         allNotesOff += s.message.isAllNotesOff() ? 1 : 0;
     }
     EXPECT_EQ (allNotesOff, 16);
-    EXPECT_EQ (MidiRecorder::describe (sent.back()), "main ch1 off 30 v0");
+    EXPECT_EQ (MidiRecorder::describe (sent.back()), "main ch1 off 30 v64");
 }
 
 TEST_F (PanelTest, VelocityModeButton)
