@@ -33,6 +33,20 @@ public:
     PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
         : random (seed), manta (engine), data (engine.data), checker (midiChecker)
     {
+        // Each sequence starts from settings of its own, so that few steps
+        // reach modes far from the defaults.
+        data.polyMono = static_cast<PolyMono> (pick (1, 3));
+        data.fastVel = chance (50);
+        data.expressionMode = static_cast<ExpressionMode> (pick (1, 5));
+        data.ccToUse = padControllerChoices[pick (0, 4)];
+        data.hirescc = chance (50);
+        data.thin = chance (50) ? 1.0f : 0.0f;
+        manta.player.settingsChanged();
+        interrupted();
+        log ("start: polyMono " + std::to_string (numberOf (data.polyMono.load())) + ", fastVel "
+             + std::to_string (data.fastVel.load()) + ", expressionMode " + std::to_string (numberOf (data.expressionMode.load()))
+             + ", ccToUse " + std::to_string (data.ccToUse.load()) + ", hirescc " + std::to_string (data.hirescc.load())
+             + ", thin " + std::to_string (data.thin.load()));
     }
 
     void step()
@@ -172,7 +186,7 @@ private:
     int padValue()
     {
         // Now and then below one step of 127, where a 14-bit value has only its low half.
-        return chance (10) ? pick (1, 3) : pick (1, 210);
+        return chance (15) ? pick (1, 3) : pick (1, 210);
     }
 
     int anyPad()
