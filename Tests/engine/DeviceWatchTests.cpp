@@ -123,6 +123,11 @@ struct Replug
     int serialBack;
 };
 
+void PrintTo (const Replug& r, std::ostream* os)
+{
+    *os << "Manta " << juce::String (r.lost) << " lost, " << juce::String (r.pluggedBack) << " plugged back";
+}
+
 class DeviceReplugTest : public DeviceWatchTest, public ::testing::WithParamInterface<Replug>
 {
 };

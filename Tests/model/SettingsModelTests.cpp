@@ -186,6 +186,11 @@ struct ExtremeCase
     int upLeft, upRight, lowest, highest;
 };
 
+void PrintTo (const ExtremeCase& c, std::ostream* os)
+{
+    *os << "intervals " << c.upLeft << " " << c.upRight << ": notes " << c.lowest << ".." << c.highest;
+}
+
 class IsomorphicExtremes : public ::testing::TestWithParam<ExtremeCase> {};
 
 TEST_P (IsomorphicExtremes, NotesOutsideMidiStayButTheirPadsAreSilent)
@@ -252,6 +257,8 @@ struct NameCase
     const char* name;
     int octave;
 };
+
+void PrintTo (const NameCase& c, std::ostream* os) { *os << "note " << c.note << ": " << c.name << " " << c.octave; }
 
 class NoteNames : public ::testing::TestWithParam<NameCase> {};
 

@@ -69,6 +69,8 @@ struct NoteClickCase
     bool cyclesTheLed;
 };
 
+void PrintTo (const NoteClickCase& c, std::ostream* os) { *os << c.name; }
+
 class ArbNoteClicks : public ArbEditorTest, public ::testing::WithParamInterface<NoteClickCase> {};
 
 TEST_P (ArbNoteClicks, ChooseBetweenNotesAndLedsByButtonsAndModifiers)
@@ -104,6 +106,14 @@ struct NoteLimitCase
     Half half;
     int to;
 };
+
+void PrintTo (const NoteLimitCase& c, std::ostream* os)
+{
+    const auto& m = c.modifiers;
+    *os << c.from << (m.isRightButtonDown() ? ", right button" : m.isMiddleButtonDown() ? ", middle button" : ", left button") << (m.isShiftDown() ? " + shift" : "")
+        << (m.isCtrlDown() ? " + ctrl" : "") << (m.isAltDown() ? " + alt" : "")
+        << (c.half == Half::upper ? ", upper half" : ", lower half") << " -> " << c.to;
+}
 
 class ArbNoteLimits : public ArbEditorTest, public ::testing::WithParamInterface<NoteLimitCase> {};
 

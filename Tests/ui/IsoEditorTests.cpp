@@ -109,6 +109,8 @@ struct LedClickCase
     std::vector<int> colours;     // the clicked pad's colour after each click
 };
 
+void PrintTo (const LedClickCase& c, std::ostream* os) { *os << c.name; }
+
 class IsoLedClicks : public IsoEditorTest, public ::testing::WithParamInterface<LedClickCase> {};
 
 TEST_P (IsoLedClicks, CycleTheColourOfEveryPadTheModeTies)
@@ -308,6 +310,8 @@ struct FailingCallback
     const char* name;
     std::function<void (IsoEditor&)> act;
 };
+
+void PrintTo (const FailingCallback& c, std::ostream* os) { *os << c.name; }
 
 class IsoCallbackErrors : public ::testing::TestWithParam<FailingCallback> {};
 

@@ -117,6 +117,8 @@ struct InnerDragCase
     float y;
 };
 
+void PrintTo (const InnerDragCase& c, std::ostream* os) { *os << "drag to " << c.to.toString() << " -> (" << c.x << ", " << c.y << ")"; }
+
 class LineGraphInnerDrag : public LineGraphTest, public ::testing::WithParamInterface<InnerDragCase> {};
 
 TEST_P (LineGraphInnerDrag, StopsAtItsNeighboursAndTheEdges)
