@@ -16,9 +16,10 @@
 //   - pad expression (a controller or channel pressure while pad messages are
 //     being checked) on a channel no note needs it on;
 //   - inside an announced MPE zone: a note on the manager channel or outside
-//     the members, two notes on one member channel, pressure on a member
-//     channel without a note (but for the value that comes just before the
-//     note-on);
+//     the members, a note that joins a member channel with a note while
+//     another member channel is free, pressure on a member channel without
+//     a note (but for the value that comes just before the note-on), a
+//     change of the zone while notes sound (the same zone again is fine);
 // and, once every pad is released (allReleased), a note still sounding or a
 // pad's expression left anywhere but 0.
 class MidiChecker final : public MidiIO::Observer
@@ -39,6 +40,10 @@ public:
     // The number of notes sounding now.
     int soundingNotes() const;
 
+    // How many times an MPE zone was announced, and its member channels.
+    int zoneAnnouncements = 0;
+    int zone() const { return zoneMembers; }
+
     std::vector<std::string> problems;
 
 private:
@@ -46,6 +51,7 @@ private:
     void controller (int port, int channel, int number, int value, const juce::MidiMessage& message);
     bool inZone (int channel) const { return zoneMembers > 0 && channel >= 2 && channel <= zoneMembers + 1; }
     int notesOnChannel (int channel) const;
+    bool aMemberChannelIsFree() const;
 
     MidiIO* midi = nullptr;
     std::map<std::pair<int, int>, int> sounding; // (channel, note) -> notes
