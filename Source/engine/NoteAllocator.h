@@ -9,7 +9,8 @@
 
 // Which notes sound: polyphonic, Mono Legato or Mono Retrig, and in the
 // channel-per-note modes ("Multi channel CC", MPE) a channel of its own for
-// every note. Each pad records the note and channel it started, so that
+// every note (in MPE, once every member channel is taken, a channel shared
+// with other notes rather than a held note cut short). Each pad records the note and channel it started, so that
 // whatever happens to the layout or the settings in between, ending a pad's
 // note ends exactly that note, on its channel.
 //
