@@ -431,6 +431,7 @@ TEST_F (MpeTest, ASynthesiserConnectedLaterPlaysMpeWithEachPadsPressure)
 
 TEST_F (MpeTest, TheWatchTellsTheEngineWhenAReceiverConnectsToTheMainPort)
 {
+    MidiChecker checker (manta->midi);
     useMpe (4);
     auto listed = std::make_unique<ListedReceivers>();
     auto& receivers = *listed;
@@ -457,9 +458,17 @@ TEST_F (MpeTest, TheWatchTellsTheEngineWhenAReceiverConnectsToTheMainPort)
     takeMidi();
     EXPECT_TRUE (quietForAFewLooks()) << "the same receiver again";
 
+    // A second one, while pads play: the zone goes out whole, and the notes
+    // play on through it.
     receivers.set ({ { 130, 0 }, { 131, 2 } });
-    EXPECT_TRUE (waitUntil (zoneSent, 100)) << "a second one";
+    EXPECT_TRUE (waitUntil ([&] {
+        pad (0, half);
+        pad (0, 0);
+        return zoneSent();
+    }, 100)) << "a second one";
     manta->watchMainOutReceivers (nullptr);
+    EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
+    EXPECT_EQ (checker.problems, std::vector<std::string>());
 }
 
 TEST (ReceiverWatch, EachLookThatFindsANewReceiverTellsOnce)
