@@ -36,6 +36,7 @@ void ExpressionSender::forgetAll()
     nonZeroSent.fill (false);
     lastSharedValue = 0;
     sharedNonZeroSent = false;
+    lastMemberPressure.fill (0);
 }
 
 float ExpressionSender::noteValue (int pad, int leaving) const
@@ -92,13 +93,17 @@ void ExpressionSender::expressionStep (int pad)
                 sendPerNoteController (pad, x);
             break;
         case ExpressionMode::mpe:
-            if (! thinned (x, lastSent[p]))
+        {
+            const int channel = notes.soundingChannelOf (pad);
+            const float value = memberChannelValue (channel);
+            if (! thinned (value, lastMemberPressure[static_cast<size_t> (channel)]))
             {
                 lastSent[p] = static_cast<int> (x);
                 nonZeroSent[p] = lastSent[p] != 0;
-                midi.sendChannelPressure (MidiIO::Port::main, notes.soundingChannelOf (pad), lastSent[p]);
+                sendMemberPressure (channel, value);
             }
             break;
+        }
         case ExpressionMode::off:
             break;
     }
@@ -111,11 +116,32 @@ void ExpressionSender::noteStarting (int pad, int channel)
     nonZeroSent[p] = false;
 
     // An MPE synthesiser starts the note from the pressure its channel has.
+    // On a channel other notes hold, the pressure follows the note-on, so a
+    // synthesiser that gives a channel's pressure to its latest note gives
+    // it to this one.
     if (routing.expressionMode == ExpressionMode::mpe)
     {
         lastSent[p] = expressionValue (padPressure[p]);
         nonZeroSent[p] = lastSent[p] != 0;
-        midi.sendChannelPressure (MidiIO::Port::main, channel, lastSent[p]);
+        if (notesSoundingOn (channel) == 0)
+            sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
+    }
+}
+
+void ExpressionSender::noteStarted (int, int channel)
+{
+    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 1)
+        sendMemberPressure (channel, memberChannelValue (channel));
+}
+
+void ExpressionSender::noteEnded (int, int channel)
+{
+    // The notes that still share the channel keep the largest of their values.
+    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 0)
+    {
+        const float remaining = memberChannelValue (channel);
+        if (static_cast<int> (remaining) != lastMemberPressure[static_cast<size_t> (channel)])
+            sendMemberPressure (channel, remaining);
     }
 }
 
@@ -169,8 +195,10 @@ void ExpressionSender::noteEnding (int pad)
                 sendController (channel, 0.0f);
             break;
         case ExpressionMode::mpe:
-            if (held)
-                midi.sendChannelPressure (MidiIO::Port::main, channel, 0);
+            // The last note of its channel ends at pressure 0; a note that
+            // shares it leaves the pressure to the others (noteEnded).
+            if (notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
+                sendMemberPressure (channel, 0.0f);
             break;
         case ExpressionMode::off:
             break;
@@ -178,6 +206,30 @@ void ExpressionSender::noteEnding (int pad)
 
     lastSent[p] = 0;
     nonZeroSent[p] = false;
+}
+
+float ExpressionSender::memberChannelValue (int channel) const
+{
+    float largest = 0.0f;
+    for (int pad = 0; pad < numPads; ++pad)
+        if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
+            largest = std::max (largest, curveValue (padPressure[static_cast<size_t> (pad)]) * 127.0f);
+    return largest;
+}
+
+int ExpressionSender::notesSoundingOn (int channel) const
+{
+    int count = 0;
+    for (int pad = 0; pad < numPads; ++pad)
+        if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
+            ++count;
+    return count;
+}
+
+void ExpressionSender::sendMemberPressure (int channel, float value)
+{
+    lastMemberPressure[static_cast<size_t> (channel)] = static_cast<int> (value);
+    midi.sendChannelPressure (MidiIO::Port::main, channel, static_cast<int> (value));
 }
 
 float ExpressionSender::sharedValue (int leaving) const

@@ -14,7 +14,8 @@
 // for a pad before its note starts, and when the note ends its last value
 // is 0 (for the shared controller, the value of the notes still sounding).
 // A note several pads sound on one channel takes the largest of their
-// pressures.
+// pressures. In MPE notes may share a member channel; the channel's pressure
+// is then the largest of its notes' values.
 //
 // A plain class of the engine thread; PadPlayer guards it.
 class ExpressionSender final : public NoteAllocator::Listener
@@ -37,6 +38,8 @@ public:
     void noteEnding (int pad) override;
     void noteRestriking (int soundingPad) override;
     void noteRestored (int pad) override;
+    void noteStarted (int pad, int channel) override;
+    void noteEnded (int pad, int channel) override;
 
     void forgetAll();
 
@@ -48,6 +51,8 @@ public:
     std::array<bool, numPads> nonZeroSent {};
     int lastSharedValue = 0;
     bool sharedNonZeroSent = false;
+    // The last pressure sent on each MPE member channel, by channel 1..16.
+    std::array<int, NoteAllocator::numChannels + 1> lastMemberPressure {};
 
 private:
     bool thinned (float value, int last) const;
@@ -62,6 +67,11 @@ private:
     // the pads whose notes sound, leaving one out; 0 when none sounds.
     float sharedValue (int leaving = NoteAllocator::noPad) const;
     void sendShared (float value);
+    // MPE: the largest value of the notes sounding on a member channel, and
+    // how many notes that is.
+    float memberChannelValue (int channel) const;
+    int notesSoundingOn (int channel) const;
+    void sendMemberPressure (int channel, float value);
 
     MantaData& data;
     MidiIO& midi;

@@ -7,3 +7,9 @@ void MpeZone::announce (int memberChannels)
     announcedChannels = memberChannels;
     midi.sendRegisteredParameter (managerChannel, mpeConfiguration, memberChannels);
 }
+
+void MpeZone::announceAgain()
+{
+    if (announcedChannels > 0)
+        midi.sendRegisteredParameter (managerChannel, mpeConfiguration, announcedChannels);
+}

@@ -23,10 +23,15 @@ MyManta::MyManta()
     : juce::Thread ("MyMantaThread"), packedStatus (pack (DeviceState::disconnectedByUser, 0))
 {
     std::cout << "themanta constructed  \n";
+    if (midi.mainOutput != nullptr)
+        watchMainOutReceivers (makeAlsaPortReceivers (midi.mainOutput->getIdentifier()));
 }
 
 MyManta::~MyManta()
 {
+    // Nothing is announced any more once the program ends.
+    mainOutWatch.reset();
+
     // The watcher may be starting the engine; it goes first. The loop uses
     // the settings and the MIDI output, which go before the thread object
     // does; it must have ended by then.
@@ -37,7 +42,21 @@ MyManta::~MyManta()
     signalThreadShouldExit();
     notify();
     stopThread (2000);
-    endAllNotes();
+    // However the program ends (the window closed, a signal), the notes end
+    // and then the MPE zone, last of all.
+    player.finish();
+}
+
+void MyManta::watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers)
+{
+    mainOutWatch.reset();
+    if (receivers == nullptr)
+        return;
+
+    mainOutWatch = std::make_unique<ReceiverWatch> (std::move (receivers), [this] {
+        data.status.reportErrorsOf ([this] { player.receiverConnected(); }, "Engine error: ");
+    }, receiverLookIntervalMs);
+    mainOutWatch->start();
 }
 
 MyManta::ConnectResult MyManta::connect()

@@ -4,6 +4,7 @@
 #include "MantaData.h"
 #include "MidiIO.h"
 #include "PadPlayer.h"
+#include "ReceiverWatch.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -82,7 +83,17 @@ public:
     using Manta::SetPadLED;
 
     void panic() { player.panic(); }
+    // The Panic button: every note ends on its own channel, then All Notes
+    // Off on every channel, then in MPE the zone again.
+    void panicButton() { player.panicButton(); }
     void endAllNotes() { player.endAllNotes(); }
+
+    // Watches who connects to "MantaMainOut", so that a synthesiser
+    // connected at any time, in any order, is told the MPE zone within a
+    // look or two. The program watches the ALSA sequencer; tests hand in
+    // their own list. nullptr stops watching.
+    void watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers);
+    static constexpr int receiverLookIntervalMs = 25;
 
     void FrameReceived (signed char* report) override;
     void PadEvent (int row, int column, int id, int value) override;
@@ -179,8 +190,9 @@ private:
     std::set<std::string> unopenableAtLastLook;
     std::set<std::string> unopenableTold;
 
-    // Last, so that it is built after and stopped before what it uses.
+    // Last, so that they are built after and stopped before what they use.
     Watcher watcher { *this };
+    std::unique_ptr<ReceiverWatch> mainOutWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyManta)
 };

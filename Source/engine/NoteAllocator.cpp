@@ -6,6 +6,7 @@ NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const No
     : data (dataToRead), midi (midiToUse), routing (routingInForce)
 {
     channelPad.fill (noPad);
+    channelLastNote.fill (-1);
     heldPads.reserve (numPads);
 }
 
@@ -50,17 +51,47 @@ void NoteAllocator::endNote (int pad)
         if (listener != nullptr)
             listener->noteEnding (pad);
         // A note another pad still holds sounds on.
-        if (otherPadSounding (pad, soundingChannel[p], soundingNote[p]) == noPad)
-            midi.sendNoteOff (soundingChannel[p], soundingNote[p]);
+        const int channel = soundingChannel[p];
+        if (otherPadSounding (pad, channel, soundingNote[p]) == noPad)
+            midi.sendNoteOff (channel, soundingNote[p]);
         soundingChannel[p] = 0;
+        leaveChannel (pad);
+        if (listener != nullptr)
+            listener->noteEnded (pad, channel);
+        return;
     }
 
-    if (const int channel = padChannel[p]; channel != 0)
-    {
-        channelPad[static_cast<size_t> (channel)] = noPad;
-        channelFreedAt[static_cast<size_t> (channel)] = ++clock;
-        padChannel[p] = 0;
-    }
+    leaveChannel (pad);
+}
+
+void NoteAllocator::leaveChannel (int pad)
+{
+    const auto p = static_cast<size_t> (pad);
+    const int channel = padChannel[p];
+    if (channel == 0)
+        return;
+
+    padChannel[p] = 0;
+    // A channel MPE notes share stays taken while one of them sounds.
+    const auto c = static_cast<size_t> (channel);
+    channelPad[c] = oldestPadOn (channel);
+    if (channelPad[c] == noPad)
+        channelFreedAt[c] = ++clock;
+}
+
+int NoteAllocator::oldestPadOn (int channel) const
+{
+    int oldest = noPad;
+    for (int pad = 0; pad < numPads; ++pad)
+        if (padChannel[static_cast<size_t> (pad)] == channel
+            && (oldest == noPad || noteStartedAt[static_cast<size_t> (pad)] < noteStartedAt[static_cast<size_t> (oldest)]))
+            oldest = pad;
+    return oldest;
+}
+
+int NoteAllocator::notesOnChannel (int channel) const
+{
+    return static_cast<int> (std::count (padChannel.begin(), padChannel.end(), channel));
 }
 
 void NoteAllocator::endAllNotes()
@@ -78,7 +109,8 @@ void NoteAllocator::noteOn (int note, int pad, int velocity)
     endNote (pad);
 
     const auto p = static_cast<size_t> (pad);
-    const int channel = channelFor (pad);
+    const int channel = channelFor (pad, note);
+    noteStartedAt[p] = ++clock;
 
     // A new touch of a note that sounds strikes it again.
     if (const int sounding = otherPadSounding (pad, channel, note); sounding != noPad)
@@ -95,16 +127,22 @@ void NoteAllocator::noteOn (int note, int pad, int velocity)
     midi.sendNoteOn (channel, note, startVelocity[p]);
     soundingNote[p] = note;
     soundingChannel[p] = channel;
-    noteStartedAt[p] = ++clock;
+    if (listener != nullptr)
+        listener->noteStarted (pad, channel);
 }
 
-int NoteAllocator::channelFor (int pad)
+int NoteAllocator::channelFor (int pad, int note)
 {
     int channel = data.channel.load();
     if (routing.expressionMode == ExpressionMode::multiChannelCc)
+    {
         channel = getNextChannel();
+    }
     else if (routing.expressionMode == ExpressionMode::mpe)
-        channel = getNextMemberChannel();
+    {
+        channel = getNextMemberChannel (note);
+        channelLastNote[static_cast<size_t> (channel)] = note;
+    }
     else
         return juce::jlimit (1, numChannels, channel);
 
@@ -147,35 +185,53 @@ int NoteAllocator::getNextChannel()
     return channel;
 }
 
-int NoteAllocator::getNextMemberChannel()
+int NoteAllocator::getNextMemberChannel (int note)
 {
     const int first = NoteRouting::mpeManagerChannel + 1;
     const int last = NoteRouting::mpeManagerChannel + juce::jlimit (1, NoteRouting::mpeMaxMemberChannels, routing.channelsPerNote);
 
-    int freeChannel = 0;
-    int oldestOwner = noPad;
+    int freeLongest = 0;
+    int playedThisNote = 0;
     for (int channel = first; channel <= last; ++channel)
     {
         const auto c = static_cast<size_t> (channel);
-        const int owner = channelPad[c];
-        if (owner == noPad)
-        {
-            if (freeChannel == 0 || channelFreedAt[c] < channelFreedAt[static_cast<size_t> (freeChannel)])
-                freeChannel = channel;
-        }
-        else if (oldestOwner == noPad
-                 || noteStartedAt[static_cast<size_t> (owner)] < noteStartedAt[static_cast<size_t> (oldestOwner)])
-        {
-            oldestOwner = owner;
-        }
+        if (channelPad[c] != noPad)
+            continue;
+        if (freeLongest == 0 || channelFreedAt[c] < channelFreedAt[static_cast<size_t> (freeLongest)])
+            freeLongest = channel;
+        // Of several that played it, the one whose release is the latest.
+        if (channelLastNote[c] == note
+            && (playedThisNote == 0 || channelFreedAt[c] > channelFreedAt[static_cast<size_t> (playedThisNote)]))
+            playedThisNote = channel;
     }
 
-    if (freeChannel != 0)
-        return freeChannel;
+    if (playedThisNote != 0)
+        return playedThisNote;
+    if (freeLongest != 0)
+        return freeLongest;
+    return sharedMemberChannel (first, last);
+}
 
-    const int channel = padChannel[static_cast<size_t> (oldestOwner)];
-    noteOff (noteOfPad (oldestOwner), oldestOwner, 0); // also frees the channel
-    return channel;
+int NoteAllocator::sharedMemberChannel (int first, int last) const
+{
+    std::array<int, numChannels + 1> notesOn {};
+    std::array<std::uint64_t, numChannels + 1> newestStart {};
+    for (size_t pad = 0; pad < padChannel.size(); ++pad)
+    {
+        const auto c = static_cast<size_t> (padChannel[pad]);
+        ++notesOn[c];
+        newestStart[c] = std::max (newestStart[c], noteStartedAt[pad]);
+    }
+
+    int chosen = first;
+    for (int channel = first + 1; channel <= last; ++channel)
+    {
+        const auto c = static_cast<size_t> (channel);
+        const auto best = static_cast<size_t> (chosen);
+        if (notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
+            chosen = channel;
+    }
+    return chosen;
 }
 
 void NoteAllocator::removeHeldPad (int pad)

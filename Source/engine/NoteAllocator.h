@@ -9,7 +9,8 @@
 
 // Which notes sound: polyphonic, Mono Legato or Mono Retrig, and in the
 // channel-per-note modes ("Multi channel CC", MPE) a channel of its own for
-// every note. Each pad records the note and channel it started, so that
+// every note (in MPE, once every member channel is taken, a channel shared
+// with other notes rather than a held note cut short). Each pad records the note and channel it started, so that
 // whatever happens to the layout or the settings in between, ending a pad's
 // note ends exactly that note, on its channel.
 //
@@ -27,7 +28,8 @@ public:
     static constexpr int numChannels = 16;
 
     // Told just before a note starts and just before it ends, so that a
-    // note's expression begins and ends with it.
+    // note's expression begins and ends with it; and just after, for what
+    // must follow the note-on or the note-off on a channel notes share.
     class Listener
     {
     public:
@@ -39,6 +41,9 @@ public:
         virtual void noteRestriking (int soundingPad) = 0;
         // After a mono mode brought a held pad's note back.
         virtual void noteRestored (int pad) = 0;
+        // Just after a note started, and just after it ended.
+        virtual void noteStarted (int /*pad*/, int /*channel*/) {}
+        virtual void noteEnded (int /*pad*/, int /*channel*/) {}
     };
 
     NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce);
@@ -58,9 +63,13 @@ public:
     // note holds; when every channel holds one, the channel after the one
     // given out last, whose note ends first.
     int getNextChannel();
-    // MPE: the member channel free the longest; when every one holds a
-    // note, the channel of the oldest note, which ends first.
-    int getNextMemberChannel();
+    // MPE: among the free member channels the one that last played this
+    // note (a re-struck note keeps its channel, so its releases do not stack
+    // up on several), else the one free the longest. When every member
+    // channel holds a note, the new note shares a channel without ending
+    // any: the one with the fewest notes, and of those the one whose newest
+    // note is the oldest.
+    int getNextMemberChannel (int note);
 
     // Ends the pad's note, if it has one, on the channel it started on.
     void endNote (int pad);
@@ -72,8 +81,11 @@ public:
     int soundingChannelOf (int pad) const { return soundingChannel[static_cast<size_t> (pad)]; }
     // The channel a pad's note holds in a channel-per-note mode, 0 for none.
     int channelOfPad (int pad) const { return padChannel[static_cast<size_t> (pad)]; }
-    // The pad whose note holds a channel in a channel-per-note mode, or noPad.
+    // The pad whose note holds a channel in a channel-per-note mode, or noPad;
+    // of an MPE channel several notes share, the one that started first.
     int padOfChannel (int channel) const { return channelPad[static_cast<size_t> (channel)]; }
+    // How many notes hold a channel in a channel-per-note mode.
+    int notesOnChannel (int channel) const;
 
     // The note the active layout gives a pad now.
     int noteOfPad (int pad) const;
@@ -92,8 +104,11 @@ public:
     std::vector<int> heldPads;
 
 private:
-    int channelFor (int pad);
+    int channelFor (int pad, int note);
     void takeChannel (int pad, int channel);
+    void leaveChannel (int pad);
+    int oldestPadOn (int channel) const;
+    int sharedMemberChannel (int first, int last) const;
     void removeHeldPad (int pad);
     int lastHeldPad() const;
     void restoreLatestHeldPad();
@@ -117,4 +132,6 @@ private:
     std::uint64_t clock = 0;
     std::array<std::uint64_t, numChannels + 1> channelFreedAt {};
     std::array<std::uint64_t, numPads> noteStartedAt {};
+    // The note each MPE member channel played last, -1 for none.
+    std::array<int, numChannels + 1> channelLastNote {};
 };

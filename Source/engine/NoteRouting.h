@@ -33,9 +33,9 @@ struct NoteRouting
         const bool mpe = r.expressionMode == ExpressionMode::mpe;
         const bool controllers = r.expressionMode == ExpressionMode::ccOneChannel
                                  || r.expressionMode == ExpressionMode::multiChannelCc;
-        r.channelsPerNote = r.hasChannelPerNote()
-                                ? juce::jlimit (1, mpe ? mpeMaxMemberChannels : 16, data.numMultiChannels.load())
-                                : 0;
+        r.channelsPerNote = mpe ? juce::jlimit (1, mpeMaxMemberChannels, data.mpeMembers.load())
+                                : r.hasChannelPerNote() ? juce::jlimit (1, 16, data.numMultiChannels.load())
+                                                        : 0;
         r.controller = controllers ? data.ccToUse.load() : -1;
         r.highResolution = controllers && data.hirescc.load() && r.controller != -1;
         r.expressionChannel = r.expressionMode == ExpressionMode::ccOneChannel ? juce::jlimit (1, 16, data.expChan.load()) : 0;

@@ -45,6 +45,11 @@ void PadPlayer::settingsChanged()
 void PadPlayer::panic()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
+    forgetEverything();
+}
+
+void PadPlayer::forgetEverything()
+{
     applyRouting();
     notes.endAllNotes();
     notes.forgetHeldPads();
@@ -53,12 +58,38 @@ void PadPlayer::panic()
     expression.forgetAll();
 }
 
+void PadPlayer::panicButton()
+{
+    // Each note ends on its own channel first: after All Notes Off a
+    // receiver would take those note-offs for notes it no longer has.
+    std::lock_guard<std::mutex> lock (stateMutex);
+    forgetEverything();
+    midi.panicButton();
+    mpeZone.announceAgain();
+}
+
 void PadPlayer::endAllNotes()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
     notes.endAllNotes();
     notes.forgetHeldPads();
     muteHeldPads();
+}
+
+void PadPlayer::finish()
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    notes.endAllNotes();
+    notes.forgetHeldPads();
+    muteHeldPads();
+    mpeZone.announce (0);
+}
+
+void PadPlayer::receiverConnected()
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    applyRouting();
+    mpeZone.announceAgain();
 }
 
 void PadPlayer::connectionStarted()

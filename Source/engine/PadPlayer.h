@@ -42,8 +42,20 @@ public:
     // still held stay silent until they are touched again.
     void panic();
 
+    // The Panic button: what panic() does, then All Notes Off on every
+    // channel for whatever a receiver may still hold, then in MPE the zone
+    // again, so every receiver ends up in it.
+    void panicButton();
+
     // Ends every note this player started, on the channel it started on.
     void endAllNotes();
+
+    // The program ends: every note ends, then an MPE zone is withdrawn, so
+    // no synthesiser stays in MPE after the program.
+    void finish();
+
+    // A receiver connected to the main port: in MPE it is told the zone.
+    void receiverConnected();
 
     // After a change of settings: notes whose routing changed end, and an
     // MPE zone is announced or withdrawn. Also done at every event.
@@ -66,6 +78,7 @@ private:
     void startNote (int pad, int velocity);
     void releasePad (int pad);
     void muteHeldPads();
+    void forgetEverything();
     int curveVelocity (int padValue) const;
 
     MantaData& data;

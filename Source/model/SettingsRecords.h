@@ -38,6 +38,7 @@ struct PanelSettings
     Holder<bool> hirescc { false };
     Holder<bool> exprOut { false };
     Holder<int> expChan { 1 }; // "CC one channel" sends on this channel
+    Holder<int> mpeMembers { 15 }; // MPE: member channels 2..mpeMembers + 1
 };
 
 template <typename Visit, typename... Records>
@@ -59,6 +60,9 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     visit (Flag { "exprOut" }, records.exprOut...);
     // Added after the first files were written: a file without it plays on channel 1, as before.
     visit (WholeNumber { "expChan", 1, 16, WholeNumber::quietWhenMissing }, records.expChan...);
+    // Added later as well: MPE had shared "numMultiChannels"; a file without
+    // it takes the whole zone, as MPE senders do by default.
+    visit (WholeNumber { "mpeMembers", 1, 15, WholeNumber::quietWhenMissing }, records.mpeMembers...);
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.

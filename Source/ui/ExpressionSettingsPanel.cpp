@@ -76,6 +76,16 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
         std::cout << "nummultichans = " << data.numMultiChannels.load() << std::endl;
     });
 
+    auto memberCounts = numbered ("", 1, 15, " member channels");
+    memberCounts.set (0, "1 member channel");
+    setUpComboBox (*this, mpeMembersBox, "mpeMembersBox", "How many member channels the MPE zone has: channels 2 and up",
+                   memberCounts, 15, false);
+    mpeMembersBox.setVisible (false); // until MPE is chosen
+    mpeMembersBox.onChange = guarded ([this] {
+        settingbox::store (mpeMembersBox, "mpeMembers", data, "mpeMembers setting error");
+        std::cout << "mpeMembers = " << data.mpeMembers.load() << std::endl;
+    });
+
     setUpComboBox (*this, thinBox, "thinBox", "Amount change for a new message to be sent. based on 0-127 msb",
                    { "Thinning 0", "Thinning 0.2", "Thinning 0.5", "Thinning 1", "Thinning 2", "Thinning 4", "Thinning 8" },
                    4);
@@ -95,6 +105,7 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
         manta.panic();
         std::cout << "exprOut=" << routed << "expOut=" << routed << std::endl;
     });
+
 }
 
 void ExpressionSettingsPanel::storeAndPanic (juce::ComboBox& box, const char* key, const char* error)
@@ -107,8 +118,13 @@ void ExpressionSettingsPanel::enableExpressionControls()
 {
     const auto mode = data.expressionMode.load();
     const bool controllers = mode == ExpressionMode::ccOneChannel || mode == ExpressionMode::multiChannelCc;
-    // MPE sends channel pressure on the main port: only its channel count applies.
-    numMultiChannelsBox.setEnabled (mode == ExpressionMode::multiChannelCc || mode == ExpressionMode::mpe);
+    // MPE sends channel pressure on the main port: only its own member
+    // count applies, shown in the channel count's place.
+    const bool mpe = mode == ExpressionMode::mpe;
+    numMultiChannelsBox.setEnabled (mode == ExpressionMode::multiChannelCc);
+    numMultiChannelsBox.setVisible (! mpe);
+    mpeMembersBox.setEnabled (mpe);
+    mpeMembersBox.setVisible (mpe);
     ccToUseBox.setEnabled (controllers);
     expOutBox.setEnabled (mode == ExpressionMode::ccOneChannel);
     // Channel pressure has no 14-bit form.
@@ -135,6 +151,7 @@ void ExpressionSettingsPanel::layOut (const PanelGrid& grid)
     place (ccToUseBox, controls::truncated (m, grid.rowTop (6), wideColumn, rh));
     place (hiResBox, controls::truncated (secondColumn, grid.rowTop (6), narrowColumn, rh));
     place (numMultiChannelsBox, controls::truncated (m, grid.rowTop (7), wideColumn, rh));
+    place (mpeMembersBox, controls::truncated (m, grid.rowTop (7), wideColumn, rh));
     place (thinBox, controls::truncated (m, grid.rowTop (8), wideColumn, rh));
     place (expOutBox, controls::truncated (secondColumn, grid.rowTop (8), narrowColumn, rh));
 }
@@ -148,6 +165,7 @@ void ExpressionSettingsPanel::loadFromModel()
 {
     settingbox::load (thinBox, "thin", data, "thin mode error");
     settingbox::load (numMultiChannelsBox, "numMultiChannels", data, "numMultiChannels setting error");
+    settingbox::load (mpeMembersBox, "mpeMembers", data, "mpeMembers setting error");
     settingbox::load (expressionModeBox, "expressionMode", data, "expression mode error");
     settingbox::load (ccToUseBox, "ccToUse", data, "CC setting error");
     enableExpressionControls();

@@ -33,6 +33,7 @@ private:
     juce::ComboBox ccToUseBox;
     juce::ComboBox hiResBox;
     juce::ComboBox numMultiChannelsBox;
+    juce::ComboBox mpeMembersBox; // in the channel count's place while MPE is chosen
     juce::ComboBox thinBox;
     juce::ComboBox expOutBox;
 

@@ -62,10 +62,7 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
     };
 
     setUpButton (*this, panicButton, "panicButton", "Panic", "send allnotesoff");
-    panicButton.onClick = [this] {
-        manta.midi.panicButton();
-        manta.panic();
-    };
+    panicButton.onClick = [this] { data.status.reportErrorsOf ([this] { manta.panicButton(); }, "Error: "); };
 
     setUpButton (*this, connectButton, "connectButton", "Connect", "connect to manta");
     connectButton.setColour (juce::TextButton::buttonOnColourId, lightGreen);

@@ -211,7 +211,7 @@ click 98 183
 pause 0.5
 xdotool key Down Down Down Down Return
 waitFor "MPE chosen" stateIs expressionMode 5
-waitFor "the MPE zone announced" midiHas "main ch1 cc 6=8"
+waitFor "the MPE zone announced" midiHas "main ch1 cc 6=15"
 command press 0 150
 command press 1 150
 waitFor "a note on member channel 2" bash -c "grep -q '^main ch2 on ' '$out/midi.txt'"
@@ -232,6 +232,8 @@ last=$(tail -n 1 "$out/leds.txt")
 dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
 [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
 grep -q "exiting thread" "$out/stdout.txt" || fail "the engine did not end in order"
+# The program's last MIDI withdraws the MPE zone (no member channels).
+[ "$(grep '^main ch1 cc 6=' "$out/midi.txt" | tail -n 1)" = "main ch1 cc 6=0" ] || fail "the MPE zone outlived the program"
 
 # ---- the settings file at start ----
 # Each run: the program with its own driver folder, checked, then closed.

@@ -31,7 +31,7 @@ class PlayGenerator
 {
 public:
     PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
-        : random (seed), manta (engine), data (engine.data), checker (midiChecker)
+        : random (seed), mpeRandom (seed + 7919u), manta (engine), data (engine.data), checker (midiChecker)
     {
         // Each sequence starts from settings of its own, so that few steps
         // reach modes far from the defaults.
@@ -51,7 +51,18 @@ public:
 
     void step()
     {
+        // The MPE member count and receivers connecting draw from a stream
+        // of their own, so they join the other steps without changing them.
+        switch (std::uniform_int_distribution<int> (0, 19) (mpeRandom))
+        {
+            case 0: setting ("mpeMembers", [&] { data.mpeMembers = std::uniform_int_distribution<int> (1, 15) (mpeRandom) % 4 + 1; }); break;
+            case 1: setting ("mpeMembers", [&] { data.mpeMembers = std::uniform_int_distribution<int> (1, 15) (mpeRandom); }); break;
+            case 2: receiverConnects(); break;
+            default: break;
+        }
+        noteHeldPadsIfRoutingChanged();
         checker.perNoteChannels = manta.player.routingInForce().hasChannelPerNote();
+
         const int kind = pick (0, 99);
         if (kind < 45)
             playPads();
@@ -113,6 +124,11 @@ public:
                 return "pad " + std::to_string (pad) + " is held twice or after its release in the mono modes";
 
         const auto& routing = manta.player.routingInForce();
+        const int zoneWanted = routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0;
+        if (checker.zone() != zoneWanted)
+            return "the zone announced last has " + std::to_string (checker.zone()) + " member channels, not "
+                   + std::to_string (zoneWanted);
+
         if (routing.hasChannelPerNote())
         {
             const bool mpe = routing.expressionMode == ExpressionMode::mpe;
@@ -127,7 +143,9 @@ public:
                 if (channel < first || channel > last)
                     return "a note on channel " + std::to_string (channel) + ", outside " + std::to_string (first) + ".."
                            + std::to_string (last);
-                if (! channels.insert (channel).second)
+                // MPE notes share a channel once every member channel is
+                // taken (the checker sees when they join).
+                if (! channels.insert (channel).second && ! mpe)
                     return "two notes on channel " + std::to_string (channel);
             }
         }
@@ -364,8 +382,7 @@ private:
                 break;
             case 16:
                 log ("panic");
-                manta.midi.panicButton();
-                manta.panic();
+                manta.panicButton();
                 interrupted();
                 break;
             case 17: loadFile(); break;
@@ -386,6 +403,18 @@ private:
         }
         noteHeldPadsIfRoutingChanged();
         maybeReleaseAfterAChange();
+    }
+
+    // A synthesiser connects to the main port, held notes or not: in MPE it
+    // hears the zone at once, as it is.
+    void receiverConnects()
+    {
+        log ("a receiver connects");
+        const int before = checker.zoneAnnouncements;
+        manta.player.receiverConnected();
+        const bool mpe = manta.player.routingInForce().expressionMode == ExpressionMode::mpe;
+        if (mpe && checker.zoneAnnouncements == before)
+            throw std::runtime_error ("the zone was not sent again to a receiver that connected");
     }
 
     // A setting as the panel changes it: stored, then applied or panicked.
@@ -410,6 +439,7 @@ private:
         s.fastVel = chance (70);
         s.expressionMode = static_cast<ExpressionMode> (pick (1, 5));
         s.numMultiChannels = pick (2, 16);
+        s.mpeMembers = std::uniform_int_distribution<int> (1, 15) (mpeRandom);
         s.ccToUse = padControllerChoices[pick (0, 4)];
         s.upLeft = pick (-12, 12);
         s.upRight = pick (-12, 12);
@@ -441,6 +471,7 @@ private:
     }
 
     std::mt19937 random;
+    std::mt19937 mpeRandom;
     MyManta& manta;
     MantaData& data;
     MidiChecker& checker;

@@ -28,6 +28,14 @@ int MidiChecker::notesOnChannel (int channel) const
     return count;
 }
 
+bool MidiChecker::aMemberChannelIsFree() const
+{
+    for (int channel = 2; channel <= zoneMembers + 1; ++channel)
+        if (notesOnChannel (channel) == 0)
+            return true;
+    return false;
+}
+
 int MidiChecker::soundingNotes() const
 {
     return static_cast<int> (sounding.size());
@@ -58,8 +66,8 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
         {
             if (! inZone (channel))
                 problem ("an MPE note outside the member channels", message);
-            if (notesOnChannel (channel) > 0)
-                problem ("two MPE notes on one member channel", message);
+            else if (notesOnChannel (channel) > 0 && aMemberChannelIsFree())
+                problem ("an MPE note shares a member channel while another is free", message);
         }
         if (! sounding.insert ({ channel, message.getNoteNumber() }).second)
             problem ("a note-on for a note already sounding", message);
@@ -151,9 +159,10 @@ void MidiChecker::controller (int port, int channel, int number, int value, cons
             rpnLsb = value;
         else if (rpnMsb == 0 && rpnLsb == 6)
         {
-            if (value > 0 && soundingNotes() > 0)
-                problem ("an MPE zone announced over sounding notes", message);
+            if (value != zoneMembers && soundingNotes() > 0)
+                problem ("the MPE zone changed over sounding notes", message);
             zoneMembers = value;
+            ++zoneAnnouncements;
         }
         return;
     }

@@ -21,9 +21,10 @@
 //     ends (unless the same note is struck again at once); with a channel
 //     per note, any left above 0 on a channel when its note ends;
 //   - inside an announced MPE zone: a note on the manager channel or outside
-//     the members, two notes on one member channel, pressure on a member
-//     channel without a note (but for the value that comes just before the
-//     note-on);
+//     the members, a note that joins a member channel with a note while
+//     another member channel is free, pressure on a member channel without
+//     a note (but for the value that comes just before the note-on), a
+//     change of the zone while notes sound (the same zone again is fine);
 // and, once every pad is released (allReleased), a note still sounding or a
 // pad's expression left anywhere but 0.
 class MidiChecker final : public MidiIO::Observer
@@ -48,6 +49,10 @@ public:
     // The notes sounding now, as (channel, note).
     std::set<std::pair<int, int>> soundingKeys() const { return sounding; }
 
+    // How many times an MPE zone was announced, and its member channels.
+    int zoneAnnouncements = 0;
+    int zone() const { return zoneMembers; }
+
     std::vector<std::string> problems;
 
 private:
@@ -58,6 +63,7 @@ private:
     void checkAfterTheLastNote (const juce::MidiMessage* next);
     bool inZone (int channel) const { return zoneMembers > 0 && channel >= 2 && channel <= zoneMembers + 1; }
     int notesOnChannel (int channel) const;
+    bool aMemberChannelIsFree() const;
 
     MidiIO* midi = nullptr;
     std::set<int> sliderControllers;

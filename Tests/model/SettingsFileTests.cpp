@@ -41,6 +41,7 @@ void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
     EXPECT_EQ (a.hirescc, b.hirescc);
     EXPECT_EQ (a.exprOut, b.exprOut);
     EXPECT_EQ (a.expChan, b.expChan);
+    EXPECT_EQ (a.mpeMembers, b.mpeMembers);
     EXPECT_EQ (a.ledMantaModeIso, b.ledMantaModeIso);
     EXPECT_EQ (a.upLeft, b.upLeft);
     EXPECT_EQ (a.upRight, b.upRight);
@@ -74,6 +75,7 @@ MantaSettings unusualSettings()
     s.fastVel = false;
     s.channel = 11;
     s.expChan = 5;
+    s.mpeMembers = 6;
     s.pollInterval = 4;
     s.editMode = EditMode::freeLayout;
     s.thin = 0.2f;
@@ -158,6 +160,7 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
         { "fastVel", "1" }, { "channel", "1" }, { "pollInterval", "1" }, { "editMode", "1" },
         { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
         { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" }, { "expChan", "1" },
+        { "mpeMembers", "15" },
         { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
         { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
     };
@@ -363,6 +366,8 @@ INSTANTIATE_TEST_SUITE_P (
         BadFile { "LowerSliderController", withRoot ("slider1CC", "-1"), "slider1CC = \"-1\"" },
         BadFile { "MultiChannelsZero", withRoot ("numMultiChannels", "0"), "numMultiChannels = \"0\"" },
         BadFile { "ExpressionMode", withRoot ("expressionMode", "6"), "expressionMode = \"6\"" },
+        BadFile { "MpeMembersZero", withRoot ("mpeMembers", "0"), "mpeMembers = \"0\"" },
+        BadFile { "MpeMembersSixteen", withRoot ("mpeMembers", "16"), "mpeMembers = \"16\"" },
         BadFile { "PadController", withRoot ("ccToUse", "0"), "ccToUse = \"0\"" },
         BadFile { "Boolean", withRoot ("hirescc", "2"), "hirescc = \"2\"" },
         BadFile { "BooleanWord", withRoot ("fastVel", "yes"), "fastVel = \"yes\"" },
@@ -411,26 +416,41 @@ TEST (SettingsFile, MissingKeysKeepTheirDefaultsAndAreNamed)
     EXPECT_EQ (data.pollInterval.load(), 4);
 }
 
-TEST (SettingsFile, TheExpressionChannelRoundTripsAndOlderFilesQuietlyTakeChannelOne)
+TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults)
 {
-    TempDir temp;
-    auto settings = unusualSettings();
-    settings.expChan = 7;
-    const auto withIt = temp.file ("with.manta");
-    ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), withIt).outcome, FileResult::succeeded);
-    MantaData data;
-    ASSERT_EQ (data.loadFromFile (withIt).outcome, FileResult::succeeded);
-    EXPECT_EQ (data.expChan.load(), 7);
+    struct Case
+    {
+        const char* key;
+        Shared<int> PanelSettings<Shared>::*field;
+        int unusual;
+        int whenMissing;
+    };
+    const Case cases[] {
+        { "expChan", &PanelSettings<Shared>::expChan, 7, 1 },
+        { "mpeMembers", &PanelSettings<Shared>::mpeMembers, 1, 15 },
+    };
+    for (const auto& c : cases)
+    {
+        TempDir temp;
+        MantaData written;
+        (written.*c.field).store (c.unusual);
+        const auto withIt = temp.file ("with.manta");
+        ASSERT_EQ (MantaData::saveToFile (written.createValueTree(), withIt).outcome, FileResult::succeeded) << c.key;
+        MantaData data;
+        ASSERT_EQ (data.loadFromFile (withIt).outcome, FileResult::succeeded) << c.key;
+        EXPECT_EQ ((data.*c.field).load(), c.unusual) << c.key;
 
-    // A file written before the key existed.
-    auto older = MantaSettings().toValueTree();
-    older.removeProperty ("expChan", nullptr);
-    const auto without = temp.file ("older.manta");
-    ASSERT_EQ (MantaData::saveToFile (older, without).outcome, FileResult::succeeded);
-    const auto result = data.loadFromFile (without);
-    ASSERT_EQ (result.outcome, FileResult::succeeded);
-    EXPECT_EQ (result.message, "Loaded \"older.manta\"") << "nothing to report";
-    EXPECT_EQ (data.expChan.load(), 1);
+        // A file written before the key existed.
+        auto older = MantaSettings().toValueTree();
+        older.removeProperty (c.key, nullptr);
+        (data.*c.field).store (c.unusual);
+        const auto without = temp.file ("older.manta");
+        ASSERT_EQ (MantaData::saveToFile (older, without).outcome, FileResult::succeeded) << c.key;
+        const auto result = data.loadFromFile (without);
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << c.key;
+        EXPECT_EQ (result.message, "Loaded \"older.manta\"") << c.key << ": nothing to report";
+        EXPECT_EQ ((data.*c.field).load(), c.whenMissing) << c.key;
+    }
 }
 
 TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)

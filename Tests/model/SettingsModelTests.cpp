@@ -46,6 +46,7 @@ TEST (SettingsModel, Defaults)
     EXPECT_EQ (data.slider0CC.load(), 2);
     EXPECT_EQ (data.slider1CC.load(), 5);
     EXPECT_EQ (data.numMultiChannels.load(), 8);
+    EXPECT_EQ (data.mpeMembers.load(), 15);
     EXPECT_EQ (data.expressionMode.load(), ExpressionMode::polyAftertouch);
     EXPECT_EQ (data.ccToUse.load(), -1);
     EXPECT_FALSE (data.hirescc.load());

@@ -105,6 +105,7 @@ juce::Rectangle<int> boundsOf (MainContentComponent& p, const std::string& name)
         { "ccToUseBox", [&] { return inPanel (p, box (p, "ccToUseBox")); } },
         { "hiResBox", [&] { return inPanel (p, box (p, "hiResBox")); } },
         { "numMultiChannelsBox", [&] { return inPanel (p, box (p, "numMultiChannelsBox")); } },
+        { "mpeMembersBox", [&] { return inPanel (p, box (p, "mpeMembersBox")); } },
         { "thinBox", [&] { return inPanel (p, box (p, "thinBox")); } },
         { "expOutBox", [&] { return inPanel (p, box (p, "expOutBox")); } },
         { "layoutLabel", [&] { return inPanel (p, label (p, "layoutLabel")); } },
@@ -158,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P (
         LayoutCase { 600, 600, "ccToUseBox", { 15, 202, 166, 22 } },
         LayoutCase { 600, 600, "hiResBox", { 188, 202, 95, 22 } },
         LayoutCase { 600, 600, "numMultiChannelsBox", { 15, 232, 166, 22 } },
+        LayoutCase { 600, 600, "mpeMembersBox", { 15, 232, 166, 22 } },
         LayoutCase { 600, 600, "thinBox", { 15, 262, 166, 22 } },
         LayoutCase { 600, 600, "expOutBox", { 188, 262, 95, 22 } },
         LayoutCase { 600, 600, "layoutLabel", { 345, 82, 206, 22 } },
@@ -221,6 +223,13 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (box (*panel, "slider1Box").getText(), "Sli2 CC5 Porta");
     EXPECT_EQ (box (*panel, "numMultiChannelsBox").getItemId (0), 2);
     EXPECT_EQ (box (*panel, "numMultiChannelsBox").getText(), "8 channel multi");
+    EXPECT_EQ (box (*panel, "numMultiChannelsBox").getItemText (14), "16 channel multi");
+    EXPECT_EQ (box (*panel, "mpeMembersBox").getText(), "15 member channels");
+    EXPECT_EQ (box (*panel, "mpeMembersBox").getItemText (0), "1 member channel");
+    EXPECT_EQ (box (*panel, "mpeMembersBox").getItemText (1), "2 member channels");
+    EXPECT_EQ (box (*panel, "mpeMembersBox").getNumItems(), 15);
+    EXPECT_FALSE (box (*panel, "mpeMembersBox").isVisible()) << "MPE only";
+    EXPECT_TRUE (box (*panel, "numMultiChannelsBox").isVisible());
     EXPECT_EQ (box (*panel, "ccToUseBox").getText(), "Pad Chan Press");
     EXPECT_EQ (box (*panel, "expOutBox").getText(), "Normal");
     EXPECT_FALSE (panel->manta.data.exprOut.load());
@@ -445,7 +454,11 @@ INSTANTIATE_TEST_SUITE_P (
         BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
                   [] (auto& p) { return p.manta.data.expressionMode.load() == ExpressionMode::off; }, true },
         BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
-                  [] (auto& p) { return p.manta.data.numMultiChannels.load() == 13; }, false }),
+                  [] (auto& p) { return p.manta.data.numMultiChannels.load() == 13; }, false },
+        // A new zone ends the notes that sound in the old one.
+        BoxCase { "MpeMembers", [] (auto& p) -> juce::ComboBox& { return box (p, "mpeMembersBox"); }, 1,
+                  [] (auto& p) { return p.manta.data.mpeMembers.load() == 1 && p.manta.player.routingInForce().channelsPerNote == 1; },
+                  true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
 TEST_F (PanelTest, ExpressionModeEnablesItsControls)
@@ -457,7 +470,7 @@ TEST_F (PanelTest, ExpressionModeEnablesItsControls)
     for (const auto r : { Row { 2, 8, false, true, true, false, true }, Row { 2, 1, false, true, true, true, true },
                           Row { 3, 1, true, true, false, true, false }, Row { 3, 8, true, true, false, false, false },
                           Row { 4, 1, false, false, false, false, false }, Row { 1, 8, false, false, false, false, false },
-                          Row { 5, 1, true, false, false, false, false } })
+                          Row { 5, 1, false, false, false, false, false } })
     {
         choose (box (*panel, "ccToUseBox"), r.controllerId);
         choose (box (*panel, "expressionModeBox"), r.mode);
@@ -467,6 +480,11 @@ TEST_F (PanelTest, ExpressionModeEnablesItsControls)
         EXPECT_EQ (box (*panel, "expOutBox").isEnabled(), r.expOut) << row;
         EXPECT_EQ (box (*panel, "hiResBox").isEnabled(), r.hiRes) << row;
         EXPECT_EQ (box (*panel, "expChannelBox").isEnabled(), r.expChannel) << row;
+        // MPE shows its own member count in the channel count's place.
+        const bool mpe = r.mode == 5;
+        EXPECT_EQ (box (*panel, "mpeMembersBox").isVisible(), mpe) << row;
+        EXPECT_EQ (box (*panel, "mpeMembersBox").isEnabled(), mpe) << row;
+        EXPECT_EQ (box (*panel, "numMultiChannelsBox").isVisible(), ! mpe) << row;
 
         panel->loadGuiFromModel();
         EXPECT_EQ (box (*panel, "hiResBox").isEnabled(), r.hiRes) << row << ", shown again from the model";
@@ -504,7 +522,8 @@ TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
         allNotesOff += s.message.isAllNotesOff() ? 1 : 0;
     }
     EXPECT_EQ (allNotesOff, 16);
-    EXPECT_EQ (MidiRecorder::describe (sent.back()), "main ch1 off 30 v64");
+    // The note ends first, while the receiver still has it.
+    EXPECT_EQ (MidiRecorder::describe (sent.front()), "main ch1 off 30 v64");
 }
 
 TEST_F (PanelTest, VelocityModeButton)
@@ -640,6 +659,13 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_TRUE (box (p, "ccToUseBox").isEnabled());
                       EXPECT_EQ (box (p, "ccToUseBox").getText(), "Pad CC4 Foot");
                       EXPECT_TRUE (box (p, "hiResBox").isEnabled());
+                  } },
+        LoadCase { "Mpe", [] (auto& s) { s.expressionMode = ExpressionMode::mpe; s.mpeMembers = 1; s.numMultiChannels = 5; }, [] (auto& p) {
+                      EXPECT_EQ (box (p, "expressionModeBox").getText(), "MPE");
+                      EXPECT_TRUE (box (p, "mpeMembersBox").isVisible());
+                      EXPECT_EQ (box (p, "mpeMembersBox").getText(), "1 member channel");
+                      EXPECT_FALSE (box (p, "numMultiChannelsBox").isVisible());
+                      EXPECT_EQ (box (p, "numMultiChannelsBox").getText(), "5 channel multi");
                   } },
         LoadCase { "MantaVelocity", [] (auto& s) { s.fastVel = false; }, [] (auto& p) {
                       EXPECT_EQ (button (p, "fastVelButton").getButtonText(), "Manta Vel Mode");
