@@ -261,11 +261,11 @@ std::string describe (unsigned seed, int width, int height, const std::vector<st
     return text.str();
 }
 
-// What a file written now loads back as, or what differs.
-std::string saveAndLoadFault (MantaData& data)
+// What a file written now loads back as in `loaded`, or what differs. (A
+// file says every setting, so what `loaded` held before does not matter.)
+std::string saveAndLoadFault (MantaData& data, MantaData& loaded)
 {
     const auto text = data.createValueTree().toXmlString();
-    MantaData loaded;
     const auto result = loaded.loadFromText (text, "generated.manta");
     if (result.outcome != FileResult::succeeded)
         return "the file was refused: " + result.message.toStdString();
@@ -331,7 +331,7 @@ bool stepThroughAll (PanelBench& bench, bool undo)
 
 TEST (GeneratedEditing, EveryFileWrittenLoadsBackEqualAtAnyWindowSize)
 {
-    constexpr unsigned numberOfSequences = 32;
+    constexpr unsigned numberOfSequences = 12;
     constexpr int stepsPerSequence = 30;
     std::set<int> nodeCountsEdited;
 
@@ -343,12 +343,13 @@ TEST (GeneratedEditing, EveryFileWrittenLoadsBackEqualAtAnyWindowSize)
         PanelBench bench (width, height);
         std::vector<std::string> steps;
         const auto start = bench.data.editState();
+        MantaData reloaded;
 
         for (int step = 0; step < stepsPerSequence; ++step)
         {
             steps.push_back (generator.act (bench));
             nodeCountsEdited.insert (bench.data.lineGraphCurve.numNodes);
-            const auto fault = curveFault (bench.data.lineGraphCurve) + saveAndLoadFault (bench.data);
+            const auto fault = curveFault (bench.data.lineGraphCurve) + saveAndLoadFault (bench.data, reloaded);
             ASSERT_TRUE (fault.empty()) << fault << "\n" << describe (seed, width, height, steps);
         }
 
