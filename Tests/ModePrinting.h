@@ -16,3 +16,5 @@ inline void PrintTo (PolyMono mode, std::ostream* os) { *os << "PolyMono " << nu
 inline void PrintTo (EditMode mode, std::ostream* os) { *os << "EditMode " << numberOf (mode); }
 inline void PrintTo (LedSettingMode mode, std::ostream* os) { *os << "LedSettingMode " << numberOf (mode); }
 inline void PrintTo (DeviceLedMode mode, std::ostream* os) { *os << "DeviceLedMode " << numberOf (mode); }
+inline void PrintTo (ActiveLayout mode, std::ostream* os) { *os << "ActiveLayout " << numberOf (mode); }
+inline void PrintTo (ActiveCurve mode, std::ostream* os) { *os << "ActiveCurve " << numberOf (mode); }

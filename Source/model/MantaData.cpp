@@ -23,8 +23,24 @@ NoteLayout& MantaData::activeLayout()
     return arbActive.load() ? static_cast<NoteLayout&> (arbLayout) : static_cast<NoteLayout&> (isoLayout);
 }
 
+namespace
+{
+// How far the nearest pad is from MIDI's notes: 0 when some pad plays.
+int distanceFromMidi (const NoteLayout::PadArray& notes, int semitones)
+{
+    int nearest = std::numeric_limits<int>::max();
+    for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
+    {
+        const int note = notes[static_cast<size_t> (pad)].load() + semitones;
+        nearest = std::min (nearest, note < 0 ? -note : std::max (0, note - 127));
+    }
+    return nearest;
+}
+} // namespace
+
 void MantaData::transpose (int semitones)
 {
+    std::lock_guard<std::mutex> serialised (transposeMutex);
     auto& layout = activeLayout();
     {
         std::lock_guard<std::mutex> lock (layoutMutex);
@@ -42,12 +58,71 @@ void MantaData::transpose (int semitones)
             return;
         }
 
+        // Nor is one that would leave every pad silent, unless it brings a
+        // layout that is silent already nearer to being heard.
+        const int distance = distanceFromMidi (notes, semitones);
+        if (distance > 0 && distance >= distanceFromMidi (notes, 0))
+        {
+            status.report ("Transposition stops here: no pad would play a MIDI note (0 to 127)");
+            return;
+        }
+
         for (auto& note : notes)
             note.store (note.load() + semitones);
+        (arbActive.load() ? transposed.arb : transposed.iso) += semitones;
     }
     layout.refresh();
 
     std::cout << "transpose " << semitones << "\n";
+}
+
+MantaData::EditState MantaData::editState() const
+{
+    std::lock_guard<std::mutex> serialised (transposeMutex);
+    return { snapshot(), transposed };
+}
+
+namespace
+{
+// Sets, in `current`, every setting that differs between `from` and `to` to
+// its value in `to`: what one step changed, and nothing else.
+struct TakeChangedSettings
+{
+    template <typename Rule, typename T>
+    void operator() (const Rule&, T& current, const T& from, const T& to) const
+    {
+        if (! (from == to))
+            current = to;
+    }
+};
+
+// A layout's notes, entry by entry: those the step changed take their value
+// in `to`, moved as far as the layout has been transposed since.
+template <size_t N>
+void takeChangedNotes (std::array<int, N>& current, const std::array<int, N>& from, const std::array<int, N>& to,
+                       int movedSince)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (from[i] != to[i])
+            current[i] = juce::jlimit (lowestStoredNote, highestStoredNote, to[i] + movedSince);
+}
+} // namespace
+
+void MantaData::restore (const EditState& from, const EditState& to)
+{
+    std::lock_guard<std::mutex> serialised (transposeMutex);
+    const auto now = snapshot();
+    auto settings = now;
+    MantaSettings::visitAll (TakeChangedSettings {}, settings, from.settings, to.settings);
+
+    settings.isoNote = now.isoNote;
+    settings.arbNote = now.arbNote;
+    takeChangedNotes (settings.isoNote, from.settings.isoNote, to.settings.isoNote, transposed.iso - from.transposed.iso);
+    takeChangedNotes (settings.arbNote, from.settings.arbNote, to.settings.arbNote, transposed.arb - from.transposed.arb);
+    transposed.iso += to.transposed.iso - from.transposed.iso;
+    transposed.arb += to.transposed.arb - from.transposed.arb;
+
+    apply (settings);
 }
 
 void MantaData::activateIsoLayout()
@@ -122,6 +197,8 @@ MantaSettings MantaData::snapshot() const
     }
     static_cast<MapperSettings&> (s) = mapperCurve;
     static_cast<LineGraphSettings&> (s) = lineGraphCurve;
+    s.activeLayout = arbActive.load() ? ActiveLayout::free : ActiveLayout::isomorphic;
+    s.activeCurve = activeCurve.load() == mapperCurve.curveTable.data() ? ActiveCurve::mapperGraph : ActiveCurve::lineGraph;
     return s;
 }
 
@@ -138,6 +215,9 @@ void MantaData::apply (const MantaSettings& s)
     // The engine plays the loaded curves at once, not only once their editor is shown again.
     mapperCurve.setValues (s);
     lineGraphCurve.setNodes (s);
+
+    checkedMode (s.activeLayout) == ActiveLayout::free ? activateArbLayout() : activateIsoLayout();
+    checkedMode (s.activeCurve) == ActiveCurve::mapperGraph ? activateMapperGraph() : activateLineGraph();
 
     isoLayout.refresh();
     arbLayout.refresh();
@@ -230,10 +310,10 @@ FileResult MantaData::loadFromText (const juce::String& text, const juce::String
         return loadFailure (fileName, "it is not an XML file (" + document.getLastParseError() + ")");
 
     MantaSettings settings;
-    juce::StringArray missing;
+    juce::StringArray missing, repairs;
     try
     {
-        settings = MantaSettings::fromValueTree (juce::ValueTree::fromXml (*xml), missing);
+        settings = MantaSettings::fromValueTree (juce::ValueTree::fromXml (*xml), missing, repairs, snapshot());
     }
     catch (const MantaSettings::Invalid& e)
     {
@@ -250,5 +330,7 @@ FileResult MantaData::loadFromText (const juce::String& text, const juce::String
         if (missing.size() > listed)
             detail << " and " << (missing.size() - listed) << " more";
     }
+    if (! repairs.isEmpty())
+        detail << ". Repaired what an older version wrote: " << repairs.joinIntoString (", ");
     return { FileResult::succeeded, "Loaded \"" + fileName + "\"" + detail, detail };
 }

@@ -58,9 +58,6 @@ public:
     MantaData();
     ~MantaData();
 
-    // A setting no file holds.
-    std::atomic<PolyMono> polyMono { PolyMono::polyphonic };
-
     mutable std::mutex layoutMutex;
     LedRequest ledRequest;
 
@@ -83,8 +80,36 @@ public:
 
     NoteLayout& activeLayout();
 
-    // Moves every note of the active layout, from either thread.
+    // Moves every note of the active layout, from either thread. A step that
+    // would leave no pad on a MIDI note, or a note beyond what a file holds,
+    // is not taken, and the status line says why.
     void transpose (int semitones);
+
+    // How far transpose has moved each layout's notes since the model was
+    // made, by whoever called it. Not a setting: the edit history compares
+    // it before and after each step, to tell the moves a step made from those
+    // made since by other means (the device's buttons).
+    struct Transposition
+    {
+        int iso = 0;
+        int arb = 0;
+    };
+
+    // Every setting and the transposition, read together.
+    struct EditState
+    {
+        MantaSettings settings;
+        Transposition transposed;
+    };
+
+    EditState editState() const;
+
+    // Puts back, as in `to`, every setting that differs between `from` and
+    // `to`, and leaves the others as they are now. A note keeps the moves its
+    // layout was transposed by since `to` was taken (held within what a file
+    // holds), and the transposition moves by the step's own. No transpose
+    // from the engine thread comes in between.
+    void restore (const EditState& from, const EditState& to);
 
     // Posts an LED request for the engine thread: a pad index or 50 for all pads.
     void requestLeds (int request) { ledRequest.post (request); }
@@ -117,6 +142,11 @@ public:
     static constexpr juce::int64 largestSettingsFile = 4 * 1024 * 1024;
 
 private:
+    // Serialises transpose and restore, so that neither loses the other's
+    // move; taken before layoutMutex.
+    mutable std::mutex transposeMutex;
+    Transposition transposed;
+
     static FileResult loadFailure (const juce::String& fileName, const juce::String& why);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MantaData)

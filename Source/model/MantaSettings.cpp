@@ -155,6 +155,8 @@ public:
     {
         if (pass != Pass::attributes)
             return;
+        if (! rule.namedWhenMissing && ! root.hasProperty (rule.key))
+            return;
         int value = numberOf (field);
         readInt (root, rule.key, rule.key, value, ModeNumbers<Mode>::lowest, ModeNumbers<Mode>::highest);
         field = static_cast<Mode> (value);
@@ -296,11 +298,32 @@ private:
 
 // The nodes in use must lie within 0..210 and 0..1, each no left of the one
 // before it. Positions computed on screen may stray from a bound or a
-// neighbour by float rounding; such values are taken and held there.
-void checkNodes (MantaSettings& s, const juce::ValueTree& nodes)
+// neighbour by float rounding; such values are taken and held there. The
+// previous release wrote nodes up to a pixel out of place and could count a
+// node (0, 0) after the last: those are repaired, and the repair is named.
+void checkNodes (MantaSettings& s, const juce::ValueTree& nodes, juce::StringArray& repairs)
 {
-    constexpr float tolerance = MantaSettings::nodeTolerance;
+    using Node = LineGraphSettings::Node;
     const auto label = [] (const juce::String& key) { return "lineGraphNodes " + key; };
+
+    const auto last = static_cast<size_t> (s.numNodes - 1);
+    if (s.numNodes > LineGraphSettings::minNodes && s.nodeArray[last] == Node {} && s.nodeArray[last - 1].x > 0.0f)
+    {
+        --s.numNodes;
+        repairs.add ("lineGraphNodes: the node (0, 0) after the last dropped");
+    }
+
+    // Holds a value within its bounds, or throws when it strays further than a pixel.
+    const auto hold = [&] (float& value, float lowest, float highest, float pixel, const juce::String& key,
+                           const juce::String& expectation) {
+        constexpr float tolerance = MantaSettings::nodeTolerance;
+        const float held = juce::jlimit (lowest, highest, value);
+        if (value < lowest - std::max (tolerance, pixel) || value > highest + std::max (tolerance, pixel))
+            reject (nodes, label (key), key, expectation);
+        if (value < lowest - tolerance || value > highest + tolerance)
+            repairs.add (label (key) + " " + juce::String (value) + " to " + juce::String (held));
+        value = held;
+    };
 
     for (int k = 0; k < s.numNodes; ++k)
     {
@@ -309,21 +332,11 @@ void checkNodes (MantaSettings& s, const juce::ValueTree& nodes)
         const auto xKey = nodeKey ('x', index);
         const auto yKey = nodeKey ('y', index);
 
-        if (node.x < -tolerance || node.x > LineGraphSettings::lastX + tolerance)
-            reject (nodes, label (xKey), xKey, "a number from 0 to 210");
-        node.x = juce::jlimit (0.0f, LineGraphSettings::lastX, node.x);
-
+        hold (node.x, 0.0f, LineGraphSettings::lastX, MantaSettings::pixelOfX, xKey, "a number from 0 to 210");
         if (k > 0)
-        {
-            const float previousX = s.nodeArray[index - 1].x;
-            if (node.x < previousX - tolerance)
-                reject (nodes, label (xKey), xKey, "no less than the node before it");
-            node.x = std::max (node.x, previousX);
-        }
-
-        if (node.y < -tolerance || node.y > 1.0f + tolerance)
-            reject (nodes, label (yKey), yKey, "a number from 0 to 1");
-        node.y = juce::jlimit (0.0f, 1.0f, node.y);
+            hold (node.x, s.nodeArray[index - 1].x, LineGraphSettings::lastX, MantaSettings::pixelOfX, xKey,
+                  "no less than the node before it");
+        hold (node.y, 0.0f, 1.0f, MantaSettings::pixelOfY, yKey, "a number from 0 to 1");
     }
 }
 
@@ -356,22 +369,32 @@ juce::ValueTree MantaSettings::toValueTree() const
 
 MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys)
 {
+    juce::StringArray repairs;
+    return fromValueTree (root, missingKeys, repairs, PlayingSettings {});
+}
+
+MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys,
+                                            juce::StringArray& repairs, const PlayingSettings& playing)
+{
     if (! root.hasType ("dataTree"))
         throw Invalid ("its root element is <" + root.getType().toString() + ">, not <dataTree>");
 
     MantaSettings s;
+    static_cast<PlayingSettings&> (s) = playing;
     TreeReader reader (root, missingKeys);
     for (auto pass : { TreeReader::Pass::attributes, TreeReader::Pass::elements })
     {
         reader.pass = pass;
         visitAll (reader, s);
     }
+    // The editor the file shows plays what it edits, as showing it always makes it.
+    s.show (s.editMode);
 
     if (! root.getChildWithName ("isoNote").isValid())
         fillMissingIsoNotes (s);
 
     const auto nodes = root.getChildWithName ("lineGraphNodes");
     if (nodes.isValid())
-        checkNodes (s, nodes);
+        checkNodes (s, nodes, repairs);
     return s;
 }

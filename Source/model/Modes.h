@@ -32,6 +32,20 @@ enum class EditMode
     freeLayout = 4
 };
 
+// Which note layout plays, whichever editor is shown.
+enum class ActiveLayout
+{
+    isomorphic = 1,
+    free = 2
+};
+
+// Which curve turns pad values into velocity and expression.
+enum class ActiveCurve
+{
+    lineGraph = 1,
+    mapperGraph = 2
+};
+
 // Which of a layout's three LED arrays decides the colours of its pads.
 enum class LedSettingMode
 {
@@ -72,6 +86,20 @@ struct ModeNumbers<EditMode>
 {
     static constexpr int lowest = 1, highest = 4;
     static constexpr const char* error = "edit mode error";
+};
+
+template <>
+struct ModeNumbers<ActiveLayout>
+{
+    static constexpr int lowest = 1, highest = 2;
+    static constexpr const char* error = "active layout error";
+};
+
+template <>
+struct ModeNumbers<ActiveCurve>
+{
+    static constexpr int lowest = 1, highest = 2;
+    static constexpr const char* error = "active curve error";
 };
 
 template <>

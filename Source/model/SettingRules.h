@@ -41,6 +41,8 @@ template <typename Mode>
 struct ModeNumber
 {
     const char* key;
+    // A file without the key takes the default; false: without naming it.
+    bool namedWhenMissing = true;
 };
 
 // One value of a fixed list, in the order the panel offers them.

@@ -39,6 +39,7 @@ struct PanelSettings
     Holder<bool> exprOut { false };
     Holder<int> expChan { 1 }; // "CC one channel" sends on this channel
     Holder<int> mpeMembers { 15 }; // MPE: member channels 2..mpeMembers + 1
+    Holder<PolyMono> polyMono { PolyMono::polyphonic };
 };
 
 template <typename Visit, typename... Records>
@@ -63,6 +64,40 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     // Added later as well: MPE had shared "numMultiChannels"; a file without
     // it takes the whole zone, as MPE senders do by default.
     visit (WholeNumber { "mpeMembers", 1, 15, WholeNumber::quietWhenMissing }, records.mpeMembers...);
+    // Added later still: a file without it plays polyphonically, as all files did.
+    visit (ModeNumber<PolyMono> { "polyMono", WholeNumber::quietWhenMissing }, records.polyMono...);
+}
+
+// Which layout and which curve play. The live model knows them as the layout
+// and the curve its editors last made active (see MantaData), so this record
+// is plain only.
+struct PlayingSettings
+{
+    ActiveLayout activeLayout = ActiveLayout::isomorphic;
+    ActiveCurve activeCurve = ActiveCurve::lineGraph;
+
+    // Showing an editor makes what it edits play.
+    void show (EditMode shown)
+    {
+        switch (shown)
+        {
+            case EditMode::lineGraph: activeCurve = ActiveCurve::lineGraph; break;
+            case EditMode::mapperGraph: activeCurve = ActiveCurve::mapperGraph; break;
+            case EditMode::isoLayout: activeLayout = ActiveLayout::isomorphic; break;
+            case EditMode::freeLayout: activeLayout = ActiveLayout::free; break;
+        }
+    }
+};
+
+template <typename Visit, typename... Records>
+void visitPlayingSettings (Visit&& visit, Records&... records)
+{
+    using namespace setting;
+    // Added after the first files were written: a file without them plays
+    // what played before it was loaded, apart from what the editor it shows
+    // makes active, as such files always did.
+    visit (ModeNumber<ActiveLayout> { "activeLayout", WholeNumber::quietWhenMissing }, records.activeLayout...);
+    visit (ModeNumber<ActiveCurve> { "activeCurve", WholeNumber::quietWhenMissing }, records.activeCurve...);
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.

@@ -1,25 +1,11 @@
 #include "EditHistory.h"
 
-namespace
-{
-// Sets, in `current`, every setting that differs between `from` and `to` to
-// its value in `to`: what one step changed, and nothing else.
-struct TakeChangedSettings
-{
-    template <typename Rule, typename T>
-    void operator() (const Rule&, T& current, const T& from, const T& to) const
-    {
-        if (! (from == to))
-            current = to;
-    }
-};
-} // namespace
-
 class EditHistory::SnapshotStep final : public juce::UndoableAction
 {
 public:
-    SnapshotStep (EditHistory& ownerToApply, MantaSettings settingsBefore, MantaSettings settingsAfter, bool endsNotes)
-        : owner (ownerToApply), before (std::move (settingsBefore)), after (std::move (settingsAfter)),
+    SnapshotStep (EditHistory& ownerToApply, MantaData::EditState stateBefore, MantaData::EditState stateAfter,
+                  bool endsNotes)
+        : owner (ownerToApply), before (std::move (stateBefore)), after (std::move (stateAfter)),
           endsHeldNotes (endsNotes)
     {
     }
@@ -53,18 +39,16 @@ public:
     }
 
 private:
-    void apply (const MantaSettings& from, const MantaSettings& to)
+    void apply (const MantaData::EditState& from, const MantaData::EditState& to)
     {
-        auto settings = owner.data.snapshot();
-        MantaSettings::visitAll (TakeChangedSettings {}, settings, from, to);
-        owner.data.apply (settings);
+        owner.data.restore (from, to);
         if (owner.onApplied)
             owner.onApplied (endsHeldNotes);
     }
 
     EditHistory& owner;
-    const MantaSettings before;
-    const MantaSettings after;
+    const MantaData::EditState before;
+    const MantaData::EditState after;
     const bool endsHeldNotes;
     bool firstPerform = true;
 };
@@ -85,10 +69,10 @@ void EditHistory::perform (const juce::String& name, const std::function<void()>
         manager.beginNewTransaction (name);
     stepOpen = true;
 
-    const auto before = data.snapshot();
+    const auto before = data.editState();
     const auto record = [&] {
-        auto after = data.snapshot();
-        if (after != before)
+        auto after = data.editState();
+        if (after.settings != before.settings)
             manager.perform (new SnapshotStep (*this, before, std::move (after), step == Step::replacesAll));
     };
 

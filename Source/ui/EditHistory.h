@@ -9,7 +9,9 @@
 // The user's changes of the settings, so that each can be undone and redone.
 // A change runs between two snapshots of every setting; undoing it puts back
 // only the settings it changed, so settings changed since by other means
-// (the panel's boxes, the device's transpose buttons) stay as they are.
+// (the panel's boxes) stay as they are, and notes keep the transpositions
+// made since by the device's buttons: undoing a transposition moves the notes
+// back by its own amount only.
 // Applying a step goes through MantaData::apply, as loading a file does, and
 // then the panel shows the settings again and the engine takes them up.
 class EditHistory final

@@ -128,6 +128,7 @@ void TopBar::loadFromModel()
 
     settingbox::load (channelBox, "channel", data, "channel setting error");
     settingbox::load (pollIntervalBox, "pollInterval", data, "pollInterval setting error");
+    settingbox::load (polyMonoBox, "polyMono", data, "polyMono setting error");
 }
 
 void TopBar::handleFileBox (int index)

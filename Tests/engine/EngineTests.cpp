@@ -379,6 +379,21 @@ TEST_F (EngineTest, DeviceButtonsTransposeTheActiveLayout)
     EXPECT_TRUE (takeMidi().empty());
 }
 
+TEST_F (EngineTest, DeviceOctaveButtonsStopBeforeEveryPadFallsSilent)
+{
+    // The default isomorphic layout spans notes 30 to 75: eight octaves up
+    // leave pad 0 on 126, the ninth would silence every pad.
+    for (int press = 0; press < 14; ++press)
+    {
+        manta->ButtonVelocityEvent (1, 100);
+        manta->ButtonVelocityEvent (1, 0);
+    }
+    EXPECT_EQ (data().isoLayout.isoNote[0].load(), 126);
+    EXPECT_EQ (data().status.lastMessage(), "Transposition stops here: no pad would play a MIDI note (0 to 127)");
+    manta->ButtonVelocityEvent (0, 100);
+    EXPECT_EQ (data().isoLayout.isoNote[0].load(), 114) << "and the way back is open";
+}
+
 TEST_F (EngineTest, EventsChooseTheWaitBetweenPolls)
 {
     data().pollInterval.store (3);

@@ -393,7 +393,11 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
     const auto sent = recorder->messages();
     EXPECT_GT (sent.size(), 100u);
     EXPECT_EQ (unmatchedNotes (sent), 0) << "no stuck notes";
-    EXPECT_TRUE (statusMessages.isEmpty()) << statusMessages.joinIntoString ("\n");
+    // Random transpositions may reach the point where a step would leave
+    // every pad silent; refusing it is no error.
+    auto errors = statusMessages;
+    errors.strings.removeIf ([] (const juce::String& m) { return m.startsWith ("Transposition stops here"); });
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 
     // Every message checked in the order it went out: notes, aftertouch,
     // the pads' controllers and pressure, and MPE zones.

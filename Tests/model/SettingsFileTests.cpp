@@ -42,6 +42,9 @@ void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
     EXPECT_EQ (a.exprOut, b.exprOut);
     EXPECT_EQ (a.expChan, b.expChan);
     EXPECT_EQ (a.mpeMembers, b.mpeMembers);
+    EXPECT_EQ (a.polyMono, b.polyMono);
+    EXPECT_EQ (a.activeLayout, b.activeLayout);
+    EXPECT_EQ (a.activeCurve, b.activeCurve);
     EXPECT_EQ (a.ledMantaModeIso, b.ledMantaModeIso);
     EXPECT_EQ (a.upLeft, b.upLeft);
     EXPECT_EQ (a.upRight, b.upRight);
@@ -76,6 +79,9 @@ MantaSettings unusualSettings()
     s.channel = 11;
     s.expChan = 5;
     s.mpeMembers = 6;
+    s.polyMono = PolyMono::monoRetrig;
+    s.activeLayout = ActiveLayout::free; // the editor shown
+    s.activeCurve = ActiveCurve::mapperGraph;
     s.pollInterval = 4;
     s.editMode = EditMode::freeLayout;
     s.thin = 0.2f;
@@ -161,6 +167,7 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
         { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
         { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" }, { "expChan", "1" },
         { "mpeMembers", "15" },
+        { "polyMono", "1" }, { "activeLayout", "1" }, { "activeCurve", "1" },
         { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
         { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
     };
@@ -453,6 +460,45 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
     }
 }
 
+TEST (SettingsFile, WhatPlaysIsSavedAndOlderFilesQuietlyPlayAsBefore)
+{
+    auto settings = MantaSettings();
+    settings.polyMono = PolyMono::monoLegato;
+    settings.editMode = EditMode::mapperGraph;
+    settings.activeCurve = ActiveCurve::mapperGraph;
+    settings.activeLayout = ActiveLayout::free;
+
+    MantaData data;
+    const auto result = data.loadFromText (settings.toValueTree().toXmlString(), "what.manta");
+    ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (data.polyMono.load(), PolyMono::monoLegato);
+    EXPECT_TRUE (data.arbActive.load());
+    EXPECT_EQ (data.activeNoteMap.load()[0].load(), 42) << "pad 0 plays the free layout's note";
+    EXPECT_EQ (data.activeCurve.load(), data.mapperCurve.curveTable.data());
+    EXPECT_EQ (data.snapshot(), settings);
+
+    // A file written before the keys existed, loaded where the free layout,
+    // the drag mapper and Mono Retrig were in use: the layout stays, the
+    // editor it shows makes its curve play, and the mode is polyphonic.
+    auto older = MantaSettings().toValueTree();
+    for (const char* key : { "polyMono", "activeLayout", "activeCurve" })
+        older.removeProperty (key, nullptr);
+    data.polyMono.store (PolyMono::monoRetrig);
+    const auto olderResult = data.loadFromText (older.toXmlString(), "older.manta");
+    ASSERT_EQ (olderResult.outcome, FileResult::succeeded);
+    EXPECT_EQ (olderResult.message, "Loaded \"older.manta\"") << "nothing to report";
+    EXPECT_EQ (data.polyMono.load(), PolyMono::polyphonic);
+    EXPECT_TRUE (data.arbActive.load());
+    EXPECT_EQ (data.activeCurve.load(), data.lineGraphCurve.graphMap.data());
+
+    // A hand-made file whose shown editor is not what it says plays: the
+    // editor shown plays, as showing it makes it.
+    settings.editMode = EditMode::isoLayout;
+    ASSERT_EQ (data.loadFromText (settings.toValueTree().toXmlString(), "mixed.manta").outcome, FileResult::succeeded);
+    EXPECT_FALSE (data.arbActive.load());
+    EXPECT_EQ (data.activeCurve.load(), data.mapperCurve.curveTable.data());
+}
+
 TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)
 {
     TempDir temp;
@@ -463,7 +509,9 @@ TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)
     const auto result = data.loadFromFile (file);
     ASSERT_EQ (result.outcome, FileResult::succeeded);
     EXPECT_TRUE (result.message.contains ("and ")) << "a long list is shortened: " << result.message;
-    expectSameSettings (data.snapshot(), MantaSettings());
+    auto expected = MantaSettings();
+    expected.activeLayout = ActiveLayout::free; // a file that does not say keeps the layout that played
+    expectSameSettings (data.snapshot(), expected);
 }
 
 TEST (SettingsFile, TextThatIsNotUtf8IsRefusedBeforeParsing)
@@ -597,11 +645,61 @@ TEST (SettingsFile, NodesWithinRoundingOfABoundOrANeighbourLoadAndAreHeldThere)
         }
     }
 
-    // Beyond the tolerance the file is still refused.
+    // Beyond the tolerance and beyond a pixel the file is still refused.
     MantaData data;
-    const auto farOut = data.loadFromText (withNodes ({ { 0, 0 }, { 210.01f, 1 } }).toValueTree().toXmlString(), "far.manta");
+    const auto farOut = data.loadFromText (withNodes ({ { 0, 0 }, { 211.0f, 1 } }).toValueTree().toXmlString(), "far.manta");
     EXPECT_EQ (farOut.outcome, FileResult::failed);
-    EXPECT_TRUE (farOut.message.contains ("a number from 0 to 210")) << farOut.message;
+    EXPECT_TRUE (farOut.message.contains ("a number from 0 to 210")) << farOut.message.toStdString();
+}
+
+TEST (SettingsFile, NodesThePreviousReleaseWroteAreRepairedAndSaidSo)
+{
+    // A pixel of the smallest line graph is 210 / 390 = 0.54 along and
+    // 1 / 200 up; the previous release wrote nodes up to that far out of
+    // place, and could count a node (0, 0) after the last.
+    struct Case
+    {
+        const char* name;
+        MantaSettings file;
+        std::vector<LineGraphSettings::Node> expected; // empty: refused
+        const char* said; // in the message
+    };
+    const Case cases[] {
+        { "LeftOfNeighbourByLessThanAPixel", withNodes ({ { 0, 0 }, { 52.5f, 0.25f }, { 52.2308006f, 0.5f }, { 210, 1 } }),
+          { { 0, 0 }, { 52.5f, 0.25f }, { 52.5f, 0.5f }, { 210, 1 } }, "lineGraphNodes x2 52.2308 to 52.5" },
+        { "TrailingZeroNode", withNodes ({ { 0, 0 }, { 105, 0.5f }, { 210, 1 }, { 0, 0 } }),
+          { { 0, 0 }, { 105, 0.5f }, { 210, 1 } }, "the node (0, 0) after the last dropped" },
+        { "LastPast210ByHalfAPixel", withNodes ({ { 0, 0 }, { 210.27f, 1 } }), { { 0, 0 }, { 210, 1 } }, "lineGraphNodes x1" },
+        { "YAboveOneByLessThanAPixel", withNodes ({ { 0, 0 }, { 210, 1.004f } }), { { 0, 0 }, { 210, 1 } }, "lineGraphNodes y1" },
+        { "LeftOfNeighbourByMoreThanAPixel", withNodes ({ { 0, 0 }, { 52.5f, 0.25f }, { 51.9f, 0.5f }, { 210, 1 } }), {},
+          "no less than the node before it" },
+        { "YAboveOneByMoreThanAPixel", withNodes ({ { 0, 0 }, { 210, 1.006f } }), {}, "a number from 0 to 1" },
+        { "ZeroNodeAfterOnlyOneNode", withNodes ({ { 210, 1 }, { 0, 0 } }), {}, "no less than the node before it" },
+    };
+    for (const auto& c : cases)
+    {
+        MantaData data;
+        const auto before = data.snapshot();
+        const auto result = data.loadFromText (c.file.toValueTree().toXmlString(), "old.manta");
+        EXPECT_TRUE (result.message.contains (c.said)) << c.name << ": " << result.message;
+        if (c.expected.empty())
+        {
+            EXPECT_EQ (result.outcome, FileResult::failed) << c.name;
+            EXPECT_EQ (data.snapshot(), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << c.name << ": " << result.message;
+        EXPECT_TRUE (result.message.startsWith ("Loaded \"old.manta\". Repaired what an older version wrote: "))
+            << c.name << ": " << result.message;
+        ASSERT_EQ (data.lineGraphCurve.numNodes, static_cast<int> (c.expected.size())) << c.name;
+        for (size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_EQ (data.lineGraphCurve.nodeArray[k], c.expected[k]) << c.name << " node " << k;
+    }
+
+    // Rounding within a thousandth is no repair.
+    MantaData data;
+    const auto rounded = data.loadFromText (withNodes ({ { 0, 0 }, { 210.0000153f, 1 } }).toValueTree().toXmlString(), "new.manta");
+    EXPECT_EQ (rounded.message, "Loaded \"new.manta\"");
 }
 
 TEST (SettingsFile, TheCurveTableAfterALoadDependsOnTheFileAlone)

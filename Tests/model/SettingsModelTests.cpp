@@ -150,6 +150,105 @@ TEST (SettingsModel, TransposeStopsWhereAFileCouldNoLongerHoldTheLayout)
     EXPECT_EQ (other.snapshot(), data.snapshot());
 }
 
+struct TransposeLimitCase
+{
+    const char* name;
+    int semitones;
+    int stepsTaken; // of 200 presses
+    int pad;
+    int padNoteAfter;
+};
+
+void PrintTo (const TransposeLimitCase& c, std::ostream* os) { *os << c.name; }
+
+class TransposeLimit : public ::testing::TestWithParam<TransposeLimitCase> {};
+
+TEST_P (TransposeLimit, StopsBeforeEveryPadFallsSilent)
+{
+    // The default isomorphic layout spans notes 30 (pad 0) to 75 (pad 47).
+    const auto& c = GetParam();
+    MantaData data;
+    juce::StringArray shown;
+    data.status.onMessage = [&shown] (const juce::String& m) { shown.add (m); };
+
+    for (int press = 0; press < 200; ++press)
+        data.transpose (c.semitones);
+    data.status.deliverPending();
+
+    EXPECT_EQ (data.isoLayout.isoNote[static_cast<size_t> (c.pad)].load(), c.padNoteAfter);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 30 + c.stepsTaken * c.semitones) << "steps taken";
+    ASSERT_FALSE (shown.isEmpty());
+    EXPECT_EQ (shown[0], "Transposition stops here: no pad would play a MIDI note (0 to 127)");
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, TransposeLimit,
+                          ::testing::Values (TransposeLimitCase { "OctavesUp", 12, 8, 0, 126 },
+                                             TransposeLimitCase { "OctavesDown", -12, 6, 47, 3 },
+                                             TransposeLimitCase { "SemitonesUp", 1, 97, 0, 127 },
+                                             TransposeLimitCase { "SemitonesDown", -1, 75, 47, 0 }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (SettingsModel, ASilentLayoutMayBeTransposedTowardsMidiOnly)
+{
+    // A free layout loaded with every note above MIDI.
+    MantaData data;
+    data.activateArbLayout();
+    for (int pad = 0; pad < 48; ++pad)
+        data.arbLayout.arbNote[static_cast<size_t> (pad)].store (150 + pad);
+
+    data.transpose (1);
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), 150) << "further from MIDI: refused";
+    data.transpose (-12);
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), 138) << "nearer, though still silent: taken";
+    data.transpose (-12);
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), 126) << "now pad 0 plays";
+}
+
+TEST (SettingsModel, RestoringAStepKeepsTheTranspositionsMadeSince)
+{
+    // One step moved the free layout's pad 3 from 48 to 50; the device then
+    // transposed the layout up 12, and 2 more after a redo.
+    MantaData data;
+    data.activateArbLayout();
+    const auto before = data.editState();
+    data.arbLayout.stepNoteOfPad (3, 2);
+    const auto after = data.editState();
+    data.transpose (12);
+
+    data.restore (after, before); // undo
+    EXPECT_EQ (data.arbLayout.arbNote[3].load(), 60) << "the old note, an octave up";
+    EXPECT_EQ (data.arbLayout.arbNote[0].load(), 54) << "other pads keep the octave";
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 30) << "the other layout is untouched";
+
+    data.restore (before, after); // redo
+    EXPECT_EQ (data.arbLayout.arbNote[3].load(), 62);
+    data.transpose (2);
+    data.restore (after, before);
+    EXPECT_EQ (data.arbLayout.arbNote[3].load(), 62);
+    EXPECT_EQ (data.arbLayout.arbNote[4].load(), 64);
+}
+
+TEST (SettingsModel, RestoringATranspositionMovesByItsOwnAmount)
+{
+    MantaData data;
+    const auto before = data.editState();
+    data.transpose (1); // the panel's step
+    const auto after = data.editState();
+    for (int octave = 0; octave < 3; ++octave)
+        data.transpose (12); // the device's buttons
+
+    data.restore (after, before);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 66);
+    data.restore (before, after);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 67);
+    data.restore (after, before);
+    data.transpose (-12);
+    data.restore (before, after);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 55) << "a redo after a device step moves by the step's own amount";
+    data.restore (after, before);
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 54);
+}
+
 TEST (SettingsModel, TransposeRefreshesTheActiveLayoutAndRequestsAllLeds)
 {
     MantaData data;

@@ -216,6 +216,60 @@ TEST_F (HistoryTest, UndoTakesBackOnlyWhatItsStepChanged)
     EXPECT_EQ (data().channel.load(), 4) << "and so does the channel";
 }
 
+TEST_F (HistoryTest, UndoingATranspositionKeepsTheMantasOwn)
+{
+    const auto padNote = [this] (int pad) { return data().activeNoteMap.load()[pad].load(); };
+    button (*panel, "semitoneUpButton").triggerClick();
+    pump();
+    data().transpose (12); // the Manta's octave button, from the engine thread
+    ASSERT_EQ (padNote (0), 43);
+
+    panel->keyPressed (ctrlZ);
+    EXPECT_EQ (padNote (0), 42) << "the panel's semitone undone, the Manta's octave kept";
+    panel->keyPressed (ctrlShiftZ);
+    EXPECT_EQ (padNote (0), 43);
+
+    panel->keyPressed (ctrlZ);
+    for (int press = 0; press < 5; ++press)
+        data().transpose (12);
+    panel->keyPressed (ctrlShiftZ);
+    EXPECT_EQ (padNote (0), 103);
+    panel->keyPressed (ctrlZ);
+    const MantaSettings defaults;
+    for (int pad = 0; pad < 48; ++pad)
+        ASSERT_EQ (padNote (pad), defaults.isoNote[static_cast<size_t> (pad)] + 72) << "pad " << pad;
+}
+
+TEST_F (HistoryTest, ALoadPlaysAndShowsWhatTheFileSays)
+{
+    const auto padNote = [this] (int pad) { return data().activeNoteMap.load()[pad].load(); };
+    const auto shown = [this] (const char* editorId) {
+        return control<juce::Component> (*panel, editorId).getParentComponent() != nullptr;
+    };
+    const auto file = settingsFile ([] (MantaSettings& s) {
+        s.editMode = EditMode::freeLayout;
+        s.activeLayout = ActiveLayout::free;
+        s.activeCurve = ActiveCurve::mapperGraph;
+        s.polyMono = PolyMono::monoRetrig;
+    });
+    ASSERT_TRUE (shown ("lineGraph"));
+    topBar().chooseFileToLoad = [file] { return file; };
+    topBar().loadSettings();
+
+    EXPECT_EQ (padNote (0), 42) << "the free layout plays";
+    EXPECT_EQ (data().activeCurve.load(), data().mapperCurve.curveTable.data()) << "and the drag mapper's curve";
+    EXPECT_TRUE (shown ("arbEditor"));
+    EXPECT_TRUE (button (*panel, "freeLayoutButton").getToggleState());
+    EXPECT_EQ (box (*panel, "polyMonoBox").getText(), "Mono Retrig");
+    EXPECT_EQ (data().polyMono.load(), PolyMono::monoRetrig);
+
+    panel->keyPressed (ctrlZ);
+    EXPECT_EQ (padNote (0), 30);
+    EXPECT_EQ (data().activeCurve.load(), data().lineGraphCurve.graphMap.data());
+    EXPECT_TRUE (shown ("lineGraph"));
+    EXPECT_EQ (box (*panel, "polyMonoBox").getText(), "Polyphonic");
+}
+
 TEST_F (HistoryTest, EachDragIsAStepOfItsOwn)
 {
     auto& graph = show<MapperGraph> ("expGraph2Button", "mapperGraph");
