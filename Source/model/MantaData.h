@@ -7,6 +7,7 @@
 #include "MapperCurve.h"
 #include "PadTouches.h"
 #include "StatusReporter.h"
+#include "XmlFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -114,10 +115,13 @@ public:
     FileResult loadFromFile (const juce::File& file);
     FileResult loadFromText (const juce::String& text, const juce::String& fileName);
 
-    static constexpr juce::int64 largestSettingsFile = 4 * 1024 * 1024;
+    // A file the program writes is about 9 KB, at most 16 KB with every
+    // value at its longest; a larger one is refused before it is read.
+    static constexpr juce::int64 largestSettingsFile = 64 * 1024;
 
 private:
     static FileResult loadFailure (const juce::String& fileName, const juce::String& why);
+    FileResult loadFromXml (const xmlfiles::ReadResult& read, const juce::String& fileName);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MantaData)
 };
