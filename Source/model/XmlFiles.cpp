@@ -445,6 +445,11 @@ ReadResult refused (const juce::String& why, bool missing = false)
 {
     return { nullptr, why, missing };
 }
+
+ReadResult notOpened (int error)
+{
+    return refused (whyNotReadable (error), error == ENOENT || error == ENOTDIR);
+}
 } // namespace
 
 ReadResult parse (const char* bytes, size_t size)
@@ -477,14 +482,14 @@ ReadResult readFile (const juce::File& file, juce::int64 largestFile)
     const auto path = file.getFullPathName();
     struct stat status {};
     if (::stat (path.toRawUTF8(), &status) != 0)
-        return refused (whyNotReadable (errno), errno == ENOENT);
+        return notOpened (errno);
     if (const auto why = whyNotAFile (status.st_mode); why.isNotEmpty())
         return refused (why);
 
     // Not blocking: what was a file a moment ago may be a pipe by now.
     FileDescriptor in (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0)
-        return refused (whyNotReadable (errno), errno == ENOENT);
+        return notOpened (errno);
     if (::fstat (in.get(), &status) != 0)
         return refused (whyNotReadable (errno));
     if (const auto why = whyNotAFile (status.st_mode); why.isNotEmpty())
