@@ -933,3 +933,59 @@ TEST (SettingsFile, SavingOverSomethingThatIsNotAFileIsRefused)
     ASSERT_EQ (::stat (pipe.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_TRUE (S_ISFIFO (status.st_mode)) << "the pipe is left alone";
 }
+
+TEST (SettingsFile, DamagedCopiesOfAFileAreRefusedOrLoadWhole)
+{
+    // Random damage to a written file, from a fixed seed: bytes dropped,
+    // repeated or replaced by markup that hostile files use. Each copy is
+    // either refused with a reason, leaving the model as it was, or loaded,
+    // and then it saves and loads again to the same settings.
+    const std::string tokens[] { "<", ">", "/>", "</dataTree>", "<!DOCTYPE d>", "<!--", "-->", "<?x?>", "&", "&e;",
+                                 "&#0;", "&#x41;", "\"", "'", "=", " ", "\xc3", "\xef\xbb\xbf", "<a>", "</a>" };
+    const auto original = xmlOf (unusualSettings().toValueTree());
+    const unsigned seed = 20261216;
+    std::mt19937 random (seed);
+    const auto below = [&random] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (random); };
+
+    TempDir temp;
+    MantaData data;
+    for (int copy = 0; copy < 100; ++copy)
+    {
+        auto text = original;
+        std::string steps;
+        for (int damage = 1 + static_cast<int> (below (3)); damage > 0; --damage)
+        {
+            const auto at = below (text.size());
+            const auto length = 1 + below (std::min<size_t> (40, text.size() - at));
+            switch (below (3))
+            {
+                case 0: text.erase (at, length); steps += " drop " + std::to_string (length) + "@" + std::to_string (at); break;
+                case 1: text.insert (at, text.substr (at, length)); steps += " repeat " + std::to_string (length) + "@" + std::to_string (at); break;
+                default:
+                {
+                    const auto& token = tokens[below (std::size (tokens))];
+                    text.insert (at, token);
+                    steps += " insert '" + token + "'@" + std::to_string (at);
+                }
+            }
+        }
+        const auto trace = "seed " + std::to_string (seed) + ", copy " + std::to_string (copy) + ":" + steps;
+
+        data.apply (unusualSettings());
+        const auto result = data.loadFromText (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), "damaged.manta");
+        if (result.outcome == FileResult::failed)
+        {
+            ASSERT_TRUE (result.detail.isNotEmpty()) << trace;
+            ASSERT_FALSE (result.message.contains ("()")) << trace << ": " << result.message;
+            ASSERT_EQ (data.snapshot(), unusualSettings()) << trace << ": " << result.message;
+            continue;
+        }
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << trace;
+        const auto loaded = data.snapshot();
+        const auto file = temp.file ("again.manta");
+        ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded) << trace;
+        MantaData again;
+        ASSERT_EQ (again.loadFromFile (file).outcome, FileResult::succeeded) << trace;
+        ASSERT_EQ (again.snapshot(), loaded) << trace;
+    }
+}
