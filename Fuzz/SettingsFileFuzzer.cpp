@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace
 {
@@ -18,6 +21,7 @@ MantaData* model = nullptr;
 MantaSettings startingPoint;
 bool modelChanged = true;
 juce::File folder;
+std::string folderPath; // for the exit, without JUCE
 
 void writeInput (const juce::File& file, const uint8_t* data, size_t size)
 {
@@ -91,6 +95,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     folder = base.getChildFile ("padweave-fuzz-" + juce::String (juce::Time::currentTimeMillis()) + "-"
                                 + juce::String (juce::Random::getSystemRandom().nextInt()));
     folder.createDirectory();
+    folderPath = folder.getFullPathName().toStdString();
+    std::atexit ([] {
+        std::error_code ignored;
+        std::filesystem::remove_all (folderPath, ignored);
+    });
     return 0;
 }
 
