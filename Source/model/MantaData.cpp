@@ -1,8 +1,9 @@
 #include "MantaData.h"
 
+#include "XmlFiles.h"
+
 #include <algorithm>
 #include <iostream>
-#include <limits>
 
 MantaData::MantaData()
 {
@@ -231,37 +232,16 @@ juce::ValueTree MantaData::createValueTree() const
 FileResult MantaData::saveToFile (const juce::ValueTree& tree, const juce::File& file)
 {
     const auto name = "\"" + file.getFileName() + "\"";
-    if (file.isDirectory())
-        return { FileResult::failed, "Could not save settings to " + name + ": it is a folder", {} };
-
     const auto xml = tree.createXml();
-
-    juce::XmlElement::TextFormat format;
-    format.dtd = {};
-    format.customEncoding = "UTF-8";
-    format.lineWrapLength = 60;
-
-    // writeTo goes through a temporary file, so a failed save leaves an
-    // existing file as it was.
-    if (xml == nullptr || ! xml->writeTo (file, format))
-        return { FileResult::failed, "Could not save settings to " + name + ": the file cannot be written", {} };
+    const auto whyNot = xml == nullptr ? juce::String ("the settings cannot be written as XML") : xmlfiles::writeXml (file, *xml, 60);
+    if (whyNot.isNotEmpty())
+        return { FileResult::failed, "Could not save settings to " + name + ": " + whyNot, {} };
     return { FileResult::succeeded, "Saved settings to " + name, {} };
 }
 
 FileResult MantaData::loadFromFile (const juce::File& file)
 {
-    const auto name = file.getFileName();
-    const auto failure = [&name] (const juce::String& why) { return loadFailure (name, why); };
-
-    if (! file.existsAsFile())
-        return failure ("there is no such file");
-    if (file.getSize() > largestSettingsFile)
-        return failure ("the file is too large to be a settings file");
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return failure ("the file cannot be read");
-    return loadFromText (in.readEntireStreamAsString(), name);
+    return loadFromXml (xmlfiles::readFile (file, largestSettingsFile), file.getFileName());
 }
 
 FileResult MantaData::loadFailure (const juce::String& fileName, const juce::String& why)
@@ -269,51 +249,21 @@ FileResult MantaData::loadFailure (const juce::String& fileName, const juce::Str
     return { FileResult::failed, "Could not load \"" + fileName + "\": " + why + ". Nothing was changed.", why };
 }
 
-namespace
-{
-// Settings files carry no processing instructions except the XML declaration,
-// which the reader does not need. JUCE's XML reader never returns from a
-// processing instruction inside an element that text follows, so a damaged
-// file could freeze the program; they are removed before parsing.
-juce::String withoutProcessingInstructions (const juce::String& text)
-{
-    const std::string bytes = text.toStdString();
-    std::string kept;
-    kept.reserve (bytes.size());
-
-    size_t start = 0;
-    for (;;)
-    {
-        const auto open = bytes.find ("<?", start);
-        if (open == std::string::npos)
-            break;
-        const auto close = bytes.find ("?>", open + 2);
-        if (close == std::string::npos)
-            break;
-        kept.append (bytes, start, open - start);
-        start = close + 2;
-    }
-    kept.append (bytes, start, std::string::npos);
-    return juce::String::fromUTF8 (kept.data(), static_cast<int> (kept.size()));
-}
-} // namespace
-
 FileResult MantaData::loadFromText (const juce::String& text, const juce::String& fileName)
 {
-    // JUCE's XML reader can loop for ever on bytes that are not UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), std::numeric_limits<int>::max()))
-        return loadFailure (fileName, "it is not a UTF-8 text file");
+    return loadFromXml (xmlfiles::parse (text.toRawUTF8(), text.getNumBytesAsUTF8()), fileName);
+}
 
-    juce::XmlDocument document (withoutProcessingInstructions (text));
-    const auto xml = document.getDocumentElement (false);
-    if (xml == nullptr)
-        return loadFailure (fileName, "it is not an XML file (" + document.getLastParseError() + ")");
+FileResult MantaData::loadFromXml (const xmlfiles::ReadResult& read, const juce::String& fileName)
+{
+    if (read.root == nullptr)
+        return loadFailure (fileName, read.whyRefused);
 
     MantaSettings settings;
     juce::StringArray missing, repairs;
     try
     {
-        settings = MantaSettings::fromValueTree (juce::ValueTree::fromXml (*xml), missing, repairs, snapshot());
+        settings = MantaSettings::fromValueTree (juce::ValueTree::fromXml (*read.root), missing, repairs, snapshot());
     }
     catch (const MantaSettings::Invalid& e)
     {

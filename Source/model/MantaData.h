@@ -7,6 +7,7 @@
 #include "MapperCurve.h"
 #include "PadTouches.h"
 #include "StatusReporter.h"
+#include "XmlFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -139,7 +140,9 @@ public:
     FileResult loadFromFile (const juce::File& file);
     FileResult loadFromText (const juce::String& text, const juce::String& fileName);
 
-    static constexpr juce::int64 largestSettingsFile = 4 * 1024 * 1024;
+    // A file the program writes is about 9 KB, at most 16 KB with every
+    // value at its longest; a larger one is refused before it is read.
+    static constexpr juce::int64 largestSettingsFile = 64 * 1024;
 
 private:
     // Serialises transpose and restore, so that neither loses the other's
@@ -148,6 +151,7 @@ private:
     Transposition transposed;
 
     static FileResult loadFailure (const juce::String& fileName, const juce::String& why);
+    FileResult loadFromXml (const xmlfiles::ReadResult& read, const juce::String& fileName);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MantaData)
 };

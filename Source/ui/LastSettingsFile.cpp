@@ -3,16 +3,6 @@
 namespace
 {
 const char* const lastFileKey = "lastSettingsFile";
-
-juce::PropertiesFile::Options storageOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Padweave";
-    options.filenameSuffix = ".settings";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = -1;
-    return options;
-}
 } // namespace
 
 juce::File LastSettingsFile::defaultStorage()
@@ -29,7 +19,7 @@ juce::File LastSettingsFile::defaultStorage()
 LastSettingsFile::LastSettingsFile (const juce::File& storage)
 {
     if (storage != juce::File())
-        properties = std::make_unique<juce::PropertiesFile> (storage, storageOptions());
+        properties = std::make_unique<ConfigFile> (storage);
 }
 
 LastSettingsFile::~LastSettingsFile() = default;
@@ -42,12 +32,15 @@ juce::File LastSettingsFile::file() const
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
-void LastSettingsFile::remember (const juce::File& settingsFile)
+juce::String LastSettingsFile::remember (const juce::File& settingsFile)
 {
     if (properties == nullptr)
-        return;
+        return {};
     properties->setValue (lastFileKey, settingsFile.getFullPathName());
-    // A first run has no config folder yet.
-    properties->getFile().getParentDirectory().createDirectory();
-    properties->saveIfNeeded();
+    return properties->save();
+}
+
+juce::String LastSettingsFile::problemAtStart() const
+{
+    return properties == nullptr ? juce::String() : properties->problemAtStart();
 }

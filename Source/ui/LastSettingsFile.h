@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConfigFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
@@ -22,10 +24,15 @@ public:
     // The file remembered, or an empty File.
     juce::File file() const;
     // Remembers the file at once, so that a crash does not forget it.
-    void remember (const juce::File& settingsFile);
+    // Returns why it could not, as the end of a sentence, or an empty string.
+    juce::String remember (const juce::File& settingsFile);
+
+    // What was wrong with the storage found at start (a damaged file is set
+    // aside), as a sentence for the status line, or empty.
+    juce::String problemAtStart() const;
 
 private:
-    std::unique_ptr<juce::PropertiesFile> properties;
+    std::unique_ptr<ConfigFile> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LastSettingsFile)
 };

@@ -33,7 +33,7 @@ MainContentComponent::MainContentComponent (const StartUp& startUp) : lastSettin
     manta.onFoundButNotOpenable = [this] { topBar.mantaNotOpenable(); };
     manta.data.status.onMessage = [this] (const juce::String& message) { showStatus (message); };
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
-    topBar.onFileUsed = [this] (const juce::File& file) { lastSettingsFile.remember (file); };
+    topBar.onFileUsed = [this] (const juce::File& file) { return remember (file); };
 
     topBar.toggleConnection();
     setSize (600, 600);
@@ -119,26 +119,41 @@ void MainContentComponent::settingsRestored (bool endsHeldNotes)
 
 void MainContentComponent::loadAtStart (const juce::File& fromCommandLine)
 {
+    // A damaged memory was set aside; whatever loads next is said after it.
+    auto storageProblem = lastSettingsFile.problemAtStart();
+    if (storageProblem.isNotEmpty())
+        storageProblem << " ";
+
     const bool named = fromCommandLine != juce::File();
     const auto file = named ? fromCommandLine : lastSettingsFile.file();
     if (file == juce::File())
+    {
+        if (storageProblem.isNotEmpty())
+            manta.data.status.report (storageProblem + "Started with the default settings.");
         return;
+    }
 
     const auto name = "\"" + file.getFileName() + "\"";
     const juce::String where = named ? " from the command line" : ", the settings file used last,";
     const auto result = manta.data.loadFromFile (file);
     if (result.outcome != FileResult::succeeded)
     {
-        manta.data.status.report ("Could not load " + name + where + " because " + result.detail
+        manta.data.status.report (storageProblem + "Could not load " + name + where + " because " + result.detail
                                   + ". Started with the default settings.");
         return;
     }
 
     manta.panic();
     manta.data.status.reportErrorsOf ([this] { loadGuiFromModel(); }, "Error: ");
-    lastSettingsFile.remember (file);
-    manta.data.status.report ("Loaded " + name + (named ? where : juce::String (", the settings file used last"))
-                              + result.detail);
+    const auto note = remember (file);
+    manta.data.status.report (storageProblem + "Loaded " + name
+                              + (named ? where : juce::String (", the settings file used last")) + result.detail + note);
+}
+
+juce::String MainContentComponent::remember (const juce::File& file)
+{
+    const auto whyNot = lastSettingsFile.remember (file);
+    return whyNot.isEmpty() ? juce::String() : ", but it cannot be remembered for the next start: " + whyNot;
 }
 
 void MainContentComponent::mantaDisconnected()

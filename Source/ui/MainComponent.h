@@ -54,6 +54,9 @@ private:
     void mantaDisconnected();
     void settingsRestored (bool endsHeldNotes);
     void loadAtStart (const juce::File& fromCommandLine);
+    // Remembers the file for the next start; returns what the status line
+    // adds when it cannot, else an empty string.
+    juce::String remember (const juce::File& file);
 
     PanelLook look;
     LastSettingsFile lastSettingsFile;

@@ -16,7 +16,9 @@ namespace SettingsFileDialogs
 juce::File askForFileToSave()
 {
     auto chooser = settingsFileChooser ("Please select manta file or enter filename");
-    return chooser.browseForFileToSave (true) ? chooser.getResult() : juce::File();
+    // Not the chooser's own warning: it sees the name before ".manta" is
+    // added, so the question comes once the file to write is known.
+    return chooser.browseForFileToSave (false) ? chooser.getResult() : juce::File();
 }
 
 juce::File askForFileToLoad()
@@ -30,6 +32,21 @@ juce::File withSettingsExtension (const juce::File& chosen)
     // Only a name without any extension: "live.v2" was meant as it is.
     const auto extension = chosen.getFileExtension();
     return extension.isEmpty() || extension == "." ? chosen.withFileExtension (".manta") : chosen;
+}
+
+SaveTarget saveTargetFor (const juce::File& chosen)
+{
+    const auto file = withSettingsExtension (chosen);
+    return { file, file.existsAsFile() };
+}
+
+bool askToReplace (const juce::File& existing)
+{
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace the settings file?",
+                                               "\"" + existing.getFileName() + "\" already exists in "
+                                                   + existing.getParentDirectory().getFullPathName()
+                                                   + ". Replace it with the settings as they are now?",
+                                               "Replace", "Cancel", nullptr, nullptr);
 }
 
 FileResult saveTo (const MantaData& data, const juce::File& chosen)

@@ -17,6 +17,20 @@ juce::File askForFileToLoad();
 // The file a chosen name saves to: a name without an extension gets ".manta".
 juce::File withSettingsExtension (const juce::File& chosen);
 
+// The file a save will write, and whether a file is already there: the
+// chooser only knows the name typed, which may lack the extension.
+struct SaveTarget
+{
+    juce::File file;
+    bool replacesAFile = false;
+};
+SaveTarget saveTargetFor (const juce::File& chosen);
+
+// Asks whether an existing file may be replaced; true to go ahead. Tests
+// put their own answer in a TopBar's place.
+using ReplaceQuestion = std::function<bool (const juce::File&)>;
+bool askToReplace (const juce::File& existing);
+
 // Saves every setting to the chosen file, with the extension rule above.
 FileResult saveTo (const MantaData& data, const juce::File& chosen);
 } // namespace SettingsFileDialogs

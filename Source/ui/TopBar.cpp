@@ -153,9 +153,17 @@ void TopBar::saveSettings()
         return;
     }
 
-    const auto result = SettingsFileDialogs::saveTo (data, chosen);
+    // Asked about the file that will be written, ".manta" added or not.
+    const auto target = SettingsFileDialogs::saveTargetFor (chosen);
+    if (target.replacesAFile && ! confirmReplace (target.file))
+    {
+        data.status.report ({});
+        return;
+    }
+
+    auto result = SettingsFileDialogs::saveTo (data, target.file);
     if (result.outcome == FileResult::succeeded && onFileUsed)
-        onFileUsed (SettingsFileDialogs::withSettingsExtension (chosen));
+        result.message << onFileUsed (target.file);
     data.status.report (result.message);
 }
 
@@ -181,7 +189,7 @@ FileResult TopBar::loadFile (const juce::File& file)
         manta.panic();
         onSettingsLoaded();
         if (onFileUsed)
-            onFileUsed (file);
+            result.message << onFileUsed (file);
     }
     return result;
 }

@@ -48,8 +48,10 @@ public:
 
     SettingsFileDialogs::Chooser chooseFileToSave = SettingsFileDialogs::askForFileToSave;
     SettingsFileDialogs::Chooser chooseFileToLoad = SettingsFileDialogs::askForFileToLoad;
-    // Runs with each file saved or loaded.
-    std::function<void (const juce::File&)> onFileUsed;
+    SettingsFileDialogs::ReplaceQuestion confirmReplace = SettingsFileDialogs::askToReplace;
+    // Runs with each file saved or loaded; returns what the status line
+    // adds to the message, or an empty string.
+    std::function<juce::String (const juce::File&)> onFileUsed;
 
     int connectedSerial = 0;
 

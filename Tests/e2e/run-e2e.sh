@@ -280,4 +280,13 @@ waitFor "the missing file said" stateIs status \
 shot start-gone
 quitOnce
 
+# The program's own memory damaged (cut off): set aside, the defaults, and why.
+config="$HOME/.config/Padweave"
+printf '<PROPERTIES><VALUE name="lastSettingsFile" val="x"/>' > "$config/Padweave.settings"
+runOnce "$base/start-damaged-memory"
+waitFor "the damaged memory said" stateIs status \
+    'Padweave'"'"'s own settings file "Padweave.settings" could not be read: it is cut off before the end of <PROPERTIES>. It was set aside as "Padweave.settings.damaged". Started with the default settings.'
+[ -f "$config/Padweave.settings.damaged" ] || fail "the damaged memory was not set aside"
+quitOnce
+
 echo "end-to-end test passed"

@@ -1,5 +1,6 @@
 #include "MantaData.h"
 #include "ModePrinting.h"
+#include "TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <random>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -325,6 +328,20 @@ std::function<std::string (juce::ValueTree)> fixedText (const char* text)
 {
     return [text] (juce::ValueTree) { return std::string (text); };
 }
+
+std::function<std::string (juce::ValueTree)> bytesOf (std::string bytes)
+{
+    return [bytes] (juce::ValueTree) { return bytes; };
+}
+
+// The file as the program writes it, cut off just before the marker.
+std::function<std::string (juce::ValueTree)> cutBefore (const char* marker)
+{
+    return [marker] (juce::ValueTree t) {
+        const auto text = xmlOf (t);
+        return text.substr (0, text.find (marker));
+    };
+}
 } // namespace
 
 class RejectedFile : public ::testing::TestWithParam<BadFile> {};
@@ -346,6 +363,7 @@ TEST_P (RejectedFile, LeavesTheModelUntouchedAndSaysWhy)
     EXPECT_EQ (result.outcome, FileResult::failed);
     EXPECT_TRUE (result.message.contains ("\"bad.manta\"")) << result.message;
     EXPECT_TRUE (result.message.contains (bad.mustMention)) << result.message;
+    EXPECT_FALSE (result.message.contains ("()")) << result.message;
     expectSameSettings (data.snapshot(), before);
     EXPECT_EQ (data.ledRequest.load(), -1) << "nothing was applied";
 }
@@ -355,10 +373,26 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         BadFile { "NotXml", fixedText ("this is not a settings file"), "not an XML file" },
         BadFile { "Empty", fixedText (""), "not an XML file" },
-        // Bytes that are not UTF-8 are read as Latin-1 text, so these are
-        // refused for what they say, not for their encoding.
-        BadFile { "NotUtf8", fixedText ("<\xb1\xfa"), "not an XML file" },
-        BadFile { "NotUtf8InsideXml", fixedText ("<?xml version=\"1.0\"?><dataTree channel=\"\xff\"/>"), "channel = " },
+        // The bytes are checked before they are decoded as text.
+        BadFile { "NotUtf8", fixedText ("<\xb1\xfa"), "not a UTF-8 text file" },
+        BadFile { "NotUtf8InsideXml", fixedText ("<?xml version=\"1.0\"?><dataTree channel=\"\xff\"/>"), "not a UTF-8 text file" },
+        BadFile { "OverlongUtf8", fixedText ("<dataTree channel=\"\xc0\xb3\"/>"), "not a UTF-8 text file" },
+        BadFile { "NulByte", bytesOf (std::string ("<dataTree/>\0", 12)), "not a UTF-8 text file" },
+        BadFile { "DocumentType", fixedText ("<!DOCTYPE d [<!ENTITY e \"2\">]><dataTree channel=\"&e;\"/>"), "(<!DOCTYPE>)" },
+        BadFile { "DocumentTypeInside", fixedText ("<dataTree><!DOCTYPE d></dataTree>"), "(<!DOCTYPE>)" },
+        BadFile { "UnknownEntity", fixedText ("<dataTree channel=\"&e;\"/>"), "\"&e;\" is not a reference" },
+        BadFile { "ReferenceToNul", fixedText ("<dataTree channel=\"&#0;\"/>"), "\"&#0;\" is not a reference" },
+        BadFile { "ReferenceBeyondUnicode", fixedText ("<dataTree><a>&#x110000;</a></dataTree>"), "is not a reference" },
+        BadFile { "NestedTooDeep", fixedText ("<dataTree><a><b><c><d><e><f><g><h/></g></f></e></d></c></b></a></dataTree>"),
+                  "nested more than 8 levels deep" },
+        BadFile { "CutOffInTheRootTag", cutBefore (" pollInterval="), "it is cut off before the end of <dataTree>" },
+        BadFile { "CutOffInAChild", cutBefore (" i7="), "it is cut off before the end of <isoNote>" },
+        BadFile { "CutOffBeforeTheRootEnds", cutBefore ("</dataTree>"), "it is cut off before the end of <dataTree>" },
+        BadFile { "EndTagOfAnother", fixedText ("<dataTree><isoNote></dataTree></isoNote>"), "<isoNote> is closed by </dataTree>" },
+        BadFile { "AttributeTwice", fixedText ("<dataTree channel=\"3\" channel=\"17\"/>"), "<dataTree> has channel twice" },
+        BadFile { "MoreAfterTheRoot", fixedText ("<dataTree/>\n<dataTree channel=\"17\"/>"), "more after the end of <dataTree>" },
+        BadFile { "LessThanInAValue", fixedText ("<dataTree channel=\"<3\"/>"), "holds a '<'" },
+        BadFile { "UnclosedComment", fixedText ("<dataTree><!-- note </dataTree>"), "cut off before the end of <dataTree>" },
         BadFile { "OtherRoot", fixedText ("<?xml version=\"1.0\"?><settings channel=\"2\"/>"), "<settings>" },
         BadFile { "ChannelTooHigh", withRoot ("channel", "17"), "channel = \"17\"" },
         BadFile { "ChannelZero", withRoot ("channel", "0"), "channel = \"0\"" },
@@ -741,4 +775,335 @@ TEST (SettingsFile, AFileWithoutIsomorphicNotesTakesThemFromItsIntervals)
     for (size_t pad = 0; pad < 48; ++pad)
         EXPECT_EQ (data.isoLayout.isoNote[pad].load(), chosen.isoLayout.isoNote[pad].load()) << "pad " << pad;
     EXPECT_EQ (data.isoLayout.isoNote[1].load(), data.isoLayout.isoNote[0].load() + 3 - 4) << "a column steps by upRight - upLeft";
+}
+
+TEST (SettingsFile, AFileCutOffAnywhereIsRefusedAsAWhole)
+{
+    // Every length short of the root's end tag, as a full disk or a copy
+    // broken off leaves it: refused, and the model keeps what it had.
+    TempDir temp;
+    const auto whole = temp.file ("whole.manta");
+    ASSERT_EQ (MantaData::saveToFile (unusualSettings().toValueTree(), whole).outcome, FileResult::succeeded);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (whole.loadFileAsData (bytes));
+    const auto text = bytes.toString();
+    const auto rootEnds = static_cast<size_t> (text.indexOf ("</dataTree>") + juce::String ("</dataTree>").length());
+
+    MantaData data;
+    const auto before = data.snapshot();
+    // Every length around the start and the end of the root, and a spread
+    // of lengths between them.
+    const auto near = [rootEnds] (size_t length) { return length < 200 || length + 40 > rootEnds; };
+    for (size_t length = 0; length < bytes.getSize(); length += near (length) ? 1 : 31)
+    {
+        const auto result = data.loadFromText (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (length)),
+                                               "cut.manta");
+        if (length < rootEnds)
+        {
+            ASSERT_EQ (result.outcome, FileResult::failed) << "cut after " << length << " bytes: " << result.message;
+            ASSERT_EQ (data.channel.load(), before.channel) << "cut after " << length << " bytes";
+        }
+        else
+        {
+            ASSERT_EQ (result.outcome, FileResult::succeeded) << "only the line end is missing: " << result.message;
+        }
+    }
+    expectSameSettings (data.snapshot(), unusualSettings());
+}
+
+namespace
+{
+// Runs a load on another thread and gives its outcome, or ends the run when
+// the load does not return in time: a reader stuck for ever cannot be joined.
+FileResult loadWithinTimeLimit (const std::function<FileResult (MantaData&)>& load, const std::string& what)
+{
+    auto answer = std::async (std::launch::async, [&load] {
+        MantaData fresh;
+        return load (fresh);
+    });
+    if (answer.wait_for (std::chrono::milliseconds (testtime::limitMs (5000))) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading " << what << " did not return";
+        std::fprintf (stderr, "loading %s did not return\n", what.c_str());
+        std::_Exit (1);
+    }
+    return answer.get();
+}
+
+std::string repeated (const std::string& piece, size_t times)
+{
+    std::string result;
+    result.reserve (piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        result += piece;
+    return result;
+}
+} // namespace
+
+TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
+{
+    // Each of these once crashed the reader, or kept it busy for minutes.
+    const auto limit = static_cast<size_t> (MantaData::largestSettingsFile);
+    const auto entity = std::string (limit / 2, 'x');
+    const auto references = repeated ("&e;", (limit - entity.size()) / 4);
+    const auto levels = (limit - 40) / 7;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* mustMention;
+    };
+    const Case cases[] {
+        { "DeepNesting", "<dataTree>" + repeated ("<a>", levels) + repeated ("</a>", levels) + "</dataTree>", "nested more than" },
+        { "DeepNestingCutOff", "<dataTree>" + repeated ("<a>", limit / 3 - 4), "nested more than" },
+        { "ExpandingEntity", "<!DOCTYPE d [<!ENTITY e \"" + entity + "\">]><dataTree><a>" + references + "</a></dataTree>", "<!DOCTYPE>" },
+    };
+    TempDir temp;
+    for (const auto& c : cases)
+    {
+        ASSERT_LE (c.bytes.size(), limit) << c.name;
+        const auto file = temp.file (juce::String (c.name) + ".manta");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        const auto result = loadWithinTimeLimit ([&file] (MantaData& data) { return data.loadFromFile (file); }, c.name);
+        EXPECT_EQ (result.outcome, FileResult::failed) << c.name;
+        EXPECT_TRUE (result.message.contains (c.mustMention)) << c.name << ": " << result.message;
+    }
+}
+
+TEST (SettingsFile, OnlyRegularFilesAreOpened)
+{
+    TempDir temp;
+    const auto pipe = temp.file ("pipe.manta");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folder = temp.file ("folder.manta");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto linkToPipe = temp.file ("link.manta");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, false));
+
+    struct Case
+    {
+        juce::File file;
+        const char* mustMention;
+    };
+    for (const auto& c : { Case { pipe, "it is a pipe, not a file" }, Case { linkToPipe, "it is a pipe, not a file" },
+                           Case { folder, "it is a folder" }, Case { juce::File ("/dev/null"), "it is a device, not a file" },
+                           Case { temp.file ("gone.manta"), "there is no such file" } })
+    {
+        // Opening a pipe for reading waits for a writer that never comes.
+        const auto result = loadWithinTimeLimit ([&c] (MantaData& data) { return data.loadFromFile (c.file); },
+                                                 c.file.getFullPathName().toStdString());
+        EXPECT_EQ (result.outcome, FileResult::failed) << c.file.getFullPathName();
+        EXPECT_TRUE (result.message.contains (c.mustMention)) << result.message;
+    }
+}
+
+TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
+{
+    TempDir temp;
+    const auto limit = static_cast<size_t> (MantaData::largestSettingsFile);
+
+    // The longest values every setting can take: floats with all their digits.
+    auto longest = unusualSettings();
+    for (auto& v : longest.mapGraph)
+        v = 127.0f / 3.0f;
+    for (size_t k = 0; k < longest.nodeArray.size(); ++k)
+        longest.nodeArray[k] = { 0.1f + static_cast<float> (k) * 20.3f, 1.0f / 3.0f };
+    longest.numNodes = 10;
+    for (auto* notes : { &longest.isoNote, &longest.arbNote })
+        notes->fill (-149);
+    const auto written = temp.file ("longest.manta");
+    ASSERT_EQ (MantaData::saveToFile (longest.toValueTree(), written).outcome, FileResult::succeeded);
+    EXPECT_LT (written.getSize() * 4, static_cast<juce::int64> (limit)) << "room to spare for settings to come";
+
+    // A written file padded with a comment to exactly the limit loads; one byte more does not.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (written.loadFileAsData (bytes));
+    const std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto padding = limit - text.size() - std::string ("<!---->").size();
+    const auto atTheLimit = text + "<!--" + std::string (padding, 'x') + "-->";
+    ASSERT_EQ (atTheLimit.size(), limit);
+
+    const auto file = temp.file ("padded.manta");
+    ASSERT_TRUE (file.replaceWithData (atTheLimit.data(), atTheLimit.size()));
+    MantaData data;
+    const auto loaded = data.loadFromFile (file);
+    EXPECT_EQ (loaded.outcome, FileResult::succeeded) << loaded.message;
+
+    ASSERT_TRUE (file.appendData (" ", 1));
+    const auto tooLarge = data.loadFromFile (file);
+    EXPECT_EQ (tooLarge.outcome, FileResult::failed);
+    EXPECT_TRUE (tooLarge.message.contains ("too large")) << tooLarge.message;
+}
+
+TEST (SettingsFile, AByteOrderMarkIsAllowed)
+{
+    MantaData data;
+    const auto result = data.loadFromText (juce::String::fromUTF8 ("\xef\xbb\xbf<dataTree channel=\"4\"/>"), "bom.manta");
+    EXPECT_EQ (result.outcome, FileResult::succeeded) << result.message;
+    EXPECT_EQ (data.channel.load(), 4);
+}
+
+namespace
+{
+juce::String linkTarget (const juce::File& link)
+{
+    std::vector<char> target (4096);
+    const auto length = ::readlink (link.getFullPathName().toRawUTF8(), target.data(), target.size());
+    return length < 0 ? juce::String() : juce::String::fromUTF8 (target.data(), static_cast<int> (length));
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat status {};
+    ::stat (file.getFullPathName().toRawUTF8(), &status);
+    return status.st_mode & 07777;
+}
+
+int channelIn (const juce::File& file)
+{
+    MantaData data;
+    EXPECT_EQ (data.loadFromFile (file).outcome, FileResult::succeeded) << file.getFullPathName();
+    return data.channel.load();
+}
+} // namespace
+
+TEST (SettingsFile, SavingThroughALinkReplacesItsTarget)
+{
+    // Links as a musician keeps them: "current.manta" pointing at tonight's
+    // set, absolute or relative, through another link, or at a file not
+    // written yet.
+    struct Case
+    {
+        const char* name;
+        const char* linkTo; // relative to the folder; "/" first: absolute
+        const char* secondLink;
+        bool targetExists;
+    };
+    const Case cases[] { { "Relative", "sets/tonight.manta", nullptr, true },
+                         { "Absolute", "/sets/tonight.manta", nullptr, true },
+                         { "ThroughAnotherLink", "middle.manta", "sets/tonight.manta", true },
+                         { "ToAFileNotYetWritten", "sets/tonight.manta", nullptr, false } };
+    for (const auto& c : cases)
+    {
+        TempDir temp;
+        const auto folder = temp.file ("");
+        const auto target = temp.file ("sets/tonight.manta");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+        if (c.targetExists)
+        {
+            ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), target).outcome, FileResult::succeeded);
+        }
+
+        const auto link = temp.file ("current.manta");
+        const juce::String linkTo = c.linkTo[0] == '/' ? folder.getFullPathName() + c.linkTo : juce::String (c.linkTo);
+        ASSERT_EQ (::symlink (linkTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << c.name;
+        if (c.secondLink != nullptr)
+        {
+            ASSERT_EQ (::symlink (c.secondLink, temp.file (c.linkTo).getFullPathName().toRawUTF8()), 0) << c.name;
+        }
+
+        auto settings = MantaSettings();
+        settings.channel = 9;
+        const auto result = MantaData::saveToFile (settings.toValueTree(), link);
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << c.name << ": " << result.message;
+        EXPECT_TRUE (link.isSymbolicLink()) << c.name << ": the link stays a link";
+        EXPECT_EQ (linkTarget (link), linkTo) << c.name;
+        EXPECT_EQ (channelIn (target), 9) << c.name << ": the target has the new settings";
+
+        // Nothing left over beside the files.
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        EXPECT_EQ (names.joinIntoString (","), "tonight.manta") << c.name;
+    }
+}
+
+TEST (SettingsFile, SavingKeepsTheFilesPermissions)
+{
+    TempDir temp;
+    const auto file = temp.file ("private.manta");
+    for (const mode_t mode : { 0600, 0640, 0664 })
+    {
+        ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), file).outcome, FileResult::succeeded);
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
+        ASSERT_EQ (MantaData::saveToFile (unusualSettings().toValueTree(), file).outcome, FileResult::succeeded);
+        EXPECT_EQ (modeOf (file), mode) << std::oct << mode;
+        EXPECT_EQ (channelIn (file), unusualSettings().channel);
+    }
+
+    // A new file gets what the user's umask leaves of read and write for all.
+    const auto mask = ::umask (022);
+    const auto fresh = temp.file ("new.manta");
+    ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), fresh).outcome, FileResult::succeeded);
+    ::umask (mask);
+    EXPECT_EQ (modeOf (fresh), static_cast<mode_t> (0644));
+}
+
+TEST (SettingsFile, SavingOverSomethingThatIsNotAFileIsRefused)
+{
+    TempDir temp;
+    const auto pipe = temp.file ("pipe.manta");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto result = MantaData::saveToFile (MantaSettings().toValueTree(), pipe);
+    EXPECT_EQ (result.outcome, FileResult::failed);
+    EXPECT_EQ (result.message, "Could not save settings to \"pipe.manta\": it is a pipe, not a file");
+    struct stat status {};
+    ASSERT_EQ (::stat (pipe.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode)) << "the pipe is left alone";
+}
+
+TEST (SettingsFile, DamagedCopiesOfAFileAreRefusedOrLoadWhole)
+{
+    // Random damage to a written file, from a fixed seed: bytes dropped,
+    // repeated or replaced by markup that hostile files use. Each copy is
+    // either refused with a reason, leaving the model as it was, or loaded,
+    // and then it saves and loads again to the same settings.
+    const std::string tokens[] { "<", ">", "/>", "</dataTree>", "<!DOCTYPE d>", "<!--", "-->", "<?x?>", "&", "&e;",
+                                 "&#0;", "&#x41;", "\"", "'", "=", " ", "\xc3", "\xef\xbb\xbf", "<a>", "</a>" };
+    const auto original = xmlOf (unusualSettings().toValueTree());
+    const unsigned seed = 20261216;
+    std::mt19937 random (seed);
+    const auto below = [&random] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (random); };
+
+    TempDir temp;
+    MantaData data;
+    for (int copy = 0; copy < 100; ++copy)
+    {
+        auto text = original;
+        std::string steps;
+        for (int damage = 1 + static_cast<int> (below (3)); damage > 0; --damage)
+        {
+            const auto at = below (text.size());
+            const auto length = 1 + below (std::min<size_t> (40, text.size() - at));
+            switch (below (3))
+            {
+                case 0: text.erase (at, length); steps += " drop " + std::to_string (length) + "@" + std::to_string (at); break;
+                case 1: text.insert (at, text.substr (at, length)); steps += " repeat " + std::to_string (length) + "@" + std::to_string (at); break;
+                default:
+                {
+                    const auto& token = tokens[below (std::size (tokens))];
+                    text.insert (at, token);
+                    steps += " insert '" + token + "'@" + std::to_string (at);
+                }
+            }
+        }
+        const auto trace = "seed " + std::to_string (seed) + ", copy " + std::to_string (copy) + ":" + steps;
+
+        data.apply (unusualSettings());
+        const auto result = data.loadFromText (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), "damaged.manta");
+        if (result.outcome == FileResult::failed)
+        {
+            ASSERT_TRUE (result.detail.isNotEmpty()) << trace;
+            ASSERT_FALSE (result.message.contains ("()")) << trace << ": " << result.message;
+            ASSERT_EQ (data.snapshot(), unusualSettings()) << trace << ": " << result.message;
+            continue;
+        }
+        ASSERT_EQ (result.outcome, FileResult::succeeded) << trace;
+        const auto loaded = data.snapshot();
+        const auto file = temp.file ("again.manta");
+        ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded) << trace;
+        MantaData again;
+        ASSERT_EQ (again.loadFromFile (file).outcome, FileResult::succeeded) << trace;
+        ASSERT_EQ (again.snapshot(), loaded) << trace;
+    }
 }

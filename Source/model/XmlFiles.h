@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reading and writing the program's small XML files: ".manta" settings files
+// and its own config file. A file on disk may be cut off, damaged or made to
+// hurt, and either kind is read at every start, so nothing is handed to
+// JUCE's XML reader before it is known to be a complete, well-formed
+// document of modest depth without a document type: that reader recurses
+// once per level, expands entities quadratically, never returns from some
+// processing instructions and accepts a document cut off inside its root.
+// Writing replaces a file in one step, through a symbolic link and keeping
+// the file's mode, so a failed save never leaves half a file behind.
+namespace xmlfiles
+{
+// Deeper than any file the program writes (two levels) or reads.
+constexpr int deepestNesting = 8;
+
+struct ReadResult
+{
+    // The document's root, or null when the file was refused.
+    std::unique_ptr<juce::XmlElement> root;
+    // Why it was refused, as the end of a sentence: "it is a folder".
+    juce::String whyRefused;
+    // Refused because nothing is there: for a file that need not exist yet.
+    bool missing = false;
+};
+
+// Reads a regular file of at most largestFile bytes. Pipes, devices and
+// folders are refused without opening them for reading, so none can block.
+ReadResult readFile (const juce::File& file, juce::int64 largestFile);
+
+// Checks and parses a document held in memory, bytes as in the file.
+ReadResult parse (const char* bytes, size_t size);
+
+// Writes the bytes in place of the file, in one step: to a temporary file
+// in the same folder, flushed to the disk, then renamed over it. A symbolic
+// link is followed and its target replaced; an existing file keeps its
+// permissions. Returns why it failed, as the end of a sentence, or an empty
+// string.
+juce::String replaceFile (const juce::File& file, const void* bytes, size_t size);
+
+// The element as JUCE writes it (declaration first, "UTF-8", no DTD), in place of the file.
+juce::String writeXml (const juce::File& file, const juce::XmlElement& element, int lineWrapLength);
+} // namespace xmlfiles
