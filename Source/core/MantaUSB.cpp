@@ -54,7 +54,7 @@ namespace
 // How long a link being destroyed waits for a write in progress before it
 // leaves that write to its thread. A Manta that takes reports takes one in
 // about a millisecond.
-constexpr int writeEndWaitMs = 500;
+constexpr int writeEndWaitMs = 100;
 } // namespace
 
 MantaUSB::MantaUSB()

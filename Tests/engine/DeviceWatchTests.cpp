@@ -405,7 +405,9 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
                 case 7:
                     if (device != 0)
                     {
-                        const int hangMs = random.nextBool() ? 0 : 30 + random.nextInt (300);
+                        // Ended, a moment, or longer than any wait of this test.
+                        const int hangs[] = { 0, 30 + random.nextInt (300), 20000 };
+                        const int hangMs = hangs[random.nextInt (3)];
                         vm::hangWrites (device, hangMs);
                         steps.push_back ("LED writes to " + std::to_string (serial) + " hang " + std::to_string (hangMs) + " ms");
                     }
