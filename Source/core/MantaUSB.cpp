@@ -46,6 +46,7 @@ struct MantaUSB::OwnWriter
     bool stopping = false;  // the link goes: end when no write is running
     bool abandoned = false; // the link went while a write ran: let go of everything after it
     bool writing = false;
+    std::chrono::steady_clock::time_point writeStarted;
     std::thread thread;
 };
 
@@ -513,6 +514,7 @@ void MantaUSB::runOwnWriter (MantaUSB* link, std::shared_ptr<OwnWriter> writer)
             inUse = std::move (writer->nextHandle);
             writer->handedOver = false;
             writer->writing = true;
+            writer->writeStarted = std::chrono::steady_clock::now();
         }
 
         errno = 0;
@@ -565,6 +567,17 @@ void MantaUSB::stopOwnWriter()
         writer->thread.detach();
     else
         writer->thread.join();
+}
+
+int MantaUSB::MillisecondsInWrite()
+{
+    if (ownWriter == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock (ownWriter->mutex);
+    if (! ownWriter->writing)
+        return 0;
+    const auto elapsed = std::chrono::steady_clock::now() - ownWriter->writeStarted;
+    return static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count());
 }
 
 bool MantaUSB::FlushWrites (int maxWaitMs)

@@ -120,6 +120,9 @@ public:
     // Whether the device refused an output report, while still there, since
     // the last call.
     bool TakeWriteRefused();
+    // How long the report now being written by the link's own thread has
+    // been in the write; 0 when none is.
+    int MillisecondsInWrite();
     // Whether a failed write's errno says that the device is gone, rather
     // than that it did not take the report.
     static bool WriteErrorMeansDeviceGone (int error);

@@ -13,6 +13,8 @@ constexpr int firstEventWaitMs = 5;
 // darkFrameWaitMs.
 constexpr int connectClosingWaitMs = 1000;
 constexpr int darkFrameWaitMs = 250;
+// An LED report the device has not taken after this long counts as refused.
+constexpr int ledWriteHangMs = 500;
 
 std::uint64_t pack (DeviceState state, int serial)
 {
@@ -302,9 +304,10 @@ void MyManta::run()
         if (! waited && ! threadShouldExit())
             wait (pollWaitMs());
 
-        // A device that refuses LED reports still plays: said once, and the
-        // LEDs are left as they are.
-        if (TakeWriteRefused() && ! ledsRefusedTold)
+        // A device that refuses LED reports, or stops taking them, still
+        // plays: said once, and the LEDs are left as they are.
+        const bool refused = TakeWriteRefused();
+        if (! ledsRefusedTold && (refused || MillisecondsInWrite() > ledWriteHangMs))
         {
             ledsRefusedTold = true;
             data.status.report (ledsRefusedMessage);

@@ -59,7 +59,8 @@ public:
         bool stillClosing = false;
     };
 
-    // Said in the status line, once a connection, when the device refuses LED reports.
+    // Said in the status line, once a connection, when the device refuses LED
+    // reports or stops taking them.
     static const char* const ledsRefusedMessage;
 
     // Opens a Manta (the one lost last if it is there, else the first the

@@ -286,6 +286,8 @@ TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
     ASSERT_TRUE (waitUntil ([this] { return vm::writersInside (device) == 1; }));
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitUntil ([&log] { return log.size() > 0; })) << "the reads go on";
+    EXPECT_TRUE (waitUntil ([this] { return statusMessages.contains (MyManta::ledsRefusedMessage); }))
+        << "a write the device does not take is said";
 
     // Quitting ends the note and kills no thread (that would abort the
     // program), without waiting for the device.
