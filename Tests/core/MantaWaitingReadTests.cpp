@@ -2,6 +2,7 @@
 // a report is decoded the moment it arrives, and nothing else waits for it.
 
 #include "TestHelpers.h"
+#include "TestTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -308,7 +309,7 @@ TEST_F (MantaWaitingReadTest, ItsOwnThreadWritesTheReportsThePollsHandOverInOrde
     manta.WriteOnOwnThread();
     writeFilled (manta, 0x01, false);
     writeFilled (manta, 0x02, true);
-    ASSERT_TRUE (manta.FlushWrites (3000));
+    ASSERT_TRUE (manta.FlushWrites (testtime::limitMs (3000)));
     const auto written = vm::writtenReports (device);
     ASSERT_EQ (written.size(), 2u);
     EXPECT_EQ (frameOf (written[0]), std::vector<unsigned char> (16, 0x01));
@@ -386,7 +387,7 @@ TEST_F (MantaWaitingReadTest, AWriteOnItsOwnThreadLosesTheDeviceOnlyWhenItIsGone
         manta.WriteOnOwnThread();
         vm::failWrites (device, failure);
         writeFilled (manta, 0x09, false);
-        ASSERT_TRUE (manta.FlushWrites (3000));
+        ASSERT_TRUE (manta.FlushWrites (testtime::limitMs (3000)));
         EXPECT_EQ (manta.TakeWriteRefused(), ! gone);
 
         vm::queueReport (device, reportWithPad (33, 50));

@@ -4,7 +4,10 @@
 
 #include "EngineTestHelpers.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 namespace vm = virtualmanta;
 
@@ -462,4 +465,41 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
         if (unmatchedNotes (log.messages()) != 0)
             failWith ("a note still sounds after shutting down");
     }
+}
+
+TEST_F (DeviceWatchTest, ConnectWhileTheLastConnectionStillClosesLeavesTheConnectingToTheWatcher)
+{
+    // Holds up the engine's exit where it ends the notes, longer than
+    // connect() waits for it.
+    struct SlowToEndNotes final : MidiIO::Observer
+    {
+        void midiSent (MidiIO::Port, const juce::MidiMessage& message, bool) override
+        {
+            if (slow.load() && message.isNoteOff())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        }
+        std::atomic<bool> slow { false };
+    } slowToEndNotes;
+    manta->midi.addObserver (&slowToEndNotes);
+
+    const int device = vm::plug (L"55");
+    ASSERT_TRUE (manta->connect().connected);
+    touchAfterConnecting (device, 33, 105);
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+
+    slowToEndNotes.slow.store (true);
+    manta->disconnect();
+    const auto result = manta->connect();
+    slowToEndNotes.slow.store (false);
+    EXPECT_FALSE (result.connected);
+    EXPECT_TRUE (result.stillClosing);
+    EXPECT_EQ (status().state, DeviceState::waiting) << "never \"connected\" before the engine runs again";
+
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "connected 55" }));
+    EXPECT_TRUE (manta->isThreadRunning());
+    recorder->clear();
+    touchAfterConnecting (device, 40, 105);
+    EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64"));
+    manta->midi.removeObserver (&slowToEndNotes);
 }
