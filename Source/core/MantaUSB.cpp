@@ -1,6 +1,8 @@
 #include "MantaUSB.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cwchar>
 #include <vector>
@@ -30,6 +32,32 @@ int parseSerialNumber (const wchar_t* text)
 
 #define MANTA_WHERE sourceName, __LINE__
 
+// The state a link shares with the thread that writes its reports. It is held
+// by both, so that a thread left behind in a hanging write never touches the
+// link again.
+struct MantaUSB::OwnWriter
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The report handed over, with the connection it is for.
+    bool handedOver = false;
+    MantaTxQueueEntry next;
+    std::shared_ptr<hid_device> nextHandle;
+    bool stopping = false;  // the link goes: end when no write is running
+    bool abandoned = false; // the link went while a write ran: let go of everything after it
+    bool writing = false;
+    std::chrono::steady_clock::time_point writeStarted;
+    std::thread thread;
+};
+
+namespace
+{
+// How long a link being destroyed waits for a write in progress before it
+// leaves that write to its thread. A Manta that takes reports takes one in
+// about a millisecond.
+constexpr int writeEndWaitMs = 100;
+} // namespace
+
 MantaUSB::MantaUSB()
 {
     std::lock_guard<std::recursive_mutex> lock (listMutex);
@@ -46,14 +74,16 @@ MantaUSB::MantaUSB()
 
 MantaUSB::~MantaUSB()
 {
+    // Before listMutex: the writing thread takes it between writes.
+    stopOwnWriter();
+
     std::unique_lock<std::recursive_mutex> lock (listMutex);
 
     // Queued frames of a destroyed link can never be written.
     txQueue.remove_if ([this] (const auto& entry) { return entry->owner == this; });
     mantaList.remove (this);
 
-    if (auto* handle = deviceHandle.exchange (nullptr))
-        closeHandle (handle);
+    letGoOfHandle();
 
     // A read waiting on another thread still uses this link; it sees that the
     // link is gone, closes the handle and lets go of it before this returns.
@@ -114,7 +144,28 @@ void MantaUSB::adoptHandle (hid_device* handle)
     serialNumber = parseSerialNumber (serialString);
 
     hid_set_nonblocking (handle, 1);
+
+    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    connection = std::shared_ptr<hid_device> (handle, hid_close);
+    writeFoundDeviceGone = false;
+    writeRefused.store (false);
     deviceHandle.store (handle);
+}
+
+void MantaUSB::letGoOfHandle()
+{
+    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    deviceHandle.store (nullptr);
+    frameInFlight = false;
+    if (ownWriter != nullptr)
+    {
+        // A report handed over but not yet begun belongs to this connection.
+        std::lock_guard<std::mutex> writerLock (ownWriter->mutex);
+        ownWriter->handedOver = false;
+        ownWriter->nextHandle.reset();
+    }
+    // Closes the handle now, or when the read or write using it returns.
+    connection.reset();
 }
 
 std::vector<MantaUSB::Attached> MantaUSB::ListAttached()
@@ -156,8 +207,7 @@ void MantaUSB::Disconnect()
     DebugPrint ("%s-%d: Manta %d Disconnecting...", MANTA_WHERE, serialNumber);
 
     std::lock_guard<std::recursive_mutex> lock (listMutex);
-    if (auto* handle = deviceHandle.exchange (nullptr))
-        closeHandle (handle);
+    letGoOfHandle();
 
     // Frames queued for this device describe its old state; after a
     // reconnect the program sends every LED again, and stale frames would
@@ -192,7 +242,8 @@ void MantaUSB::WriteFrame (unsigned char* frame, bool forceNewEntry)
 
 bool MantaUSB::MessageQueued()
 {
-    return GetQueuedTxMessage() != nullptr;
+    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    return frameInFlight || GetQueuedTxMessage() != nullptr;
 }
 
 MantaUSB::MantaTxQueueEntry* MantaUSB::GetQueuedTxMessage()
@@ -231,6 +282,7 @@ void MantaUSB::HandleEvents()
     }
 
     writeFirstReadyEntry();
+    handOverToOwnWriters();
 }
 
 MantaUSB* MantaUSB::onlyConnectedLink()
@@ -251,6 +303,7 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
 {
     MantaUSB* link = nullptr;
     hid_device* handle = nullptr;
+    std::shared_ptr<hid_device> inUse;
     {
         std::lock_guard<std::recursive_mutex> lock (listMutex);
         link = maxWaitMs > 0 ? onlyConnectedLink() : nullptr;
@@ -262,10 +315,14 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
 
         // Frames queued since the last poll go out now, not after the wait.
         writeFirstReadyEntry();
+        handOverToOwnWriters();
+
+        link->throwIfAWriteFoundTheDeviceGone();
 
         // Connected, and only Disconnect lets go of a handle, under this lock.
         handle = link->deviceHandle.load();
         link->handleBeingRead = handle;
+        inUse = link->connection;
     }
 
     unsigned char buffer[inputReportSize] = {};
@@ -275,7 +332,8 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
     // While this lock is held the link cannot be destroyed: its destructor
     // waits for finishWaitingRead, and for the lock.
     const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
-    link->finishWaitingRead (handle);
+    inUse.reset(); // closes the handle if the link let go of it meanwhile
+    link->finishWaitingRead();
 
     // Disconnected, destroyed or connected anew while the read waited: what
     // it read belongs to a connection that is over.
@@ -293,30 +351,25 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
         link->deliverReport (buffer, result);
         readPendingReports (*link, maxReportsPerPoll - 1);
     }
+    link->throwIfAWriteFoundTheDeviceGone();
     return true;
 }
 
-void MantaUSB::finishWaitingRead (hid_device* handle)
+void MantaUSB::finishWaitingRead()
 {
     handleBeingRead = nullptr;
-    if (closeAfterRead)
-    {
-        closeAfterRead = false;
-        hid_close (handle);
-    }
     readFinished.notify_all();
 }
 
-void MantaUSB::closeHandle (hid_device* handle)
+void MantaUSB::throwIfAWriteFoundTheDeviceGone()
 {
-    if (handle == handleBeingRead)
-        closeAfterRead = true;
-    else
-        hid_close (handle);
+    if (writeFoundDeviceGone && IsConnected())
+        throw MantaCommunicationException (this);
 }
 
 void MantaUSB::readPendingReports (MantaUSB& link, int maxReports)
 {
+    link.throwIfAWriteFoundTheDeviceGone();
     for (int i = 0; i < maxReports; ++i)
     {
         auto* handle = link.deviceHandle.load();
@@ -353,9 +406,11 @@ void MantaUSB::deliverReport (unsigned char* buffer, int length)
 
 void MantaUSB::writeFirstReadyEntry()
 {
-    // A disconnected link has no entries (Disconnect drops them); skip any queued meanwhile.
-    auto ready = std::find_if (txQueue.begin(), txQueue.end(),
-                               [] (const auto& entry) { return entry->owner->IsConnected(); });
+    // A disconnected link has no entries (Disconnect drops them); skip any
+    // queued meanwhile, and those a link's own thread writes.
+    auto ready = std::find_if (txQueue.begin(), txQueue.end(), [] (const auto& entry) {
+        return entry->owner->IsConnected() && entry->owner->ownWriter == nullptr;
+    });
     if (ready == txQueue.end())
         return;
 
@@ -364,7 +419,10 @@ void MantaUSB::writeFirstReadyEntry()
 
     MantaUSB* owner = entry->owner;
     const unsigned char* frame = entry->report + 1;
-    const int result = hid_write (owner->deviceHandle.load(), entry->report, outputReportSize);
+    hid_device* handle = owner->deviceHandle.load();
+    errno = 0;
+    const int result = hid_write (handle, entry->report, outputReportSize);
+    const int error = errno;
 
     owner->DebugPrint ("%s-%d: Frame Written to Manta %d", MANTA_WHERE, owner->serialNumber);
     owner->DebugPrint ("\t\t%x %x %x %x %x %x %x %x",
@@ -377,6 +435,182 @@ void MantaUSB::writeFirstReadyEntry()
     if (result < 0)
     {
         owner->DebugPrint ("%s-%d: Write error on Manta %d", MANTA_WHERE, owner->serialNumber);
-        throw MantaCommunicationException (owner);
+        owner->noteWriteFailure (error, handle);
+        owner->throwIfAWriteFoundTheDeviceGone();
+    }
+}
+
+bool MantaUSB::WriteErrorMeansDeviceGone (int error)
+{
+    // What hidraw's write answers once the device was unplugged or its USB
+    // link shut down. A stall, a timeout or a protocol error leaves the
+    // device there, and its reads tell whether it still plays.
+    return error == ENODEV || error == ENXIO || error == ESHUTDOWN;
+}
+
+void MantaUSB::noteWriteFailure (int error, hid_device* handle)
+{
+    // Only a failure on the connection that is open now counts for it.
+    if (handle == nullptr || handle != deviceHandle.load())
+        return;
+    if (WriteErrorMeansDeviceGone (error))
+        writeFoundDeviceGone = true;
+    else
+        writeRefused.store (true);
+}
+
+bool MantaUSB::TakeWriteRefused()
+{
+    return writeRefused.exchange (false);
+}
+
+// ---- writing on a thread of the link's own ----
+
+void MantaUSB::WriteOnOwnThread()
+{
+    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    if (ownWriter != nullptr)
+        return;
+    ownWriter = std::make_shared<OwnWriter>();
+    ownWriter->thread = std::thread (runOwnWriter, this, ownWriter);
+}
+
+void MantaUSB::handOverToOwnWriters()
+{
+    for (auto* link : mantaList)
+    {
+        if (link->ownWriter == nullptr || link->frameInFlight || ! link->IsConnected())
+            continue;
+
+        const auto next = std::find_if (txQueue.begin(), txQueue.end(),
+                                        [link] (const auto& entry) { return entry->owner == link; });
+        if (next == txQueue.end())
+            continue;
+
+        {
+            std::lock_guard<std::mutex> lock (link->ownWriter->mutex);
+            link->ownWriter->next = **next;
+            link->ownWriter->nextHandle = link->connection;
+            link->ownWriter->handedOver = true;
+            link->ownWriter->changed.notify_all();
+        }
+        txQueue.erase (next);
+        link->frameInFlight = true;
+    }
+}
+
+void MantaUSB::runOwnWriter (MantaUSB* link, std::shared_ptr<OwnWriter> writer)
+{
+    for (;;)
+    {
+        MantaTxQueueEntry report;
+        std::shared_ptr<hid_device> inUse;
+        {
+            std::unique_lock<std::mutex> lock (writer->mutex);
+            writer->changed.wait (lock, [&writer] { return writer->handedOver || writer->stopping; });
+            if (writer->stopping)
+                return;
+            report = writer->next;
+            inUse = std::move (writer->nextHandle);
+            writer->handedOver = false;
+            writer->writing = true;
+            writer->writeStarted = std::chrono::steady_clock::now();
+        }
+
+        errno = 0;
+        const int result = hid_write (inUse.get(), report.report, outputReportSize);
+        const int error = errno;
+
+        {
+            std::lock_guard<std::mutex> lock (writer->mutex);
+            writer->writing = false;
+            writer->changed.notify_all();
+            if (writer->abandoned)
+                return; // not one more look at the link; inUse closes the handle on the way out
+        }
+
+        // The link is still there: its destructor waits for this thread
+        // unless the write hung.
+        std::lock_guard<std::recursive_mutex> listLock (listMutex);
+        if (inUse.get() == link->deviceHandle.load())
+        {
+            link->frameInFlight = false;
+            if (result < 0)
+                link->noteWriteFailure (error, inUse.get());
+        }
+        inUse.reset();
+    }
+}
+
+void MantaUSB::stopOwnWriter()
+{
+    if (ownWriter == nullptr)
+        return;
+
+    auto writer = ownWriter;
+    bool leaveBehind = false;
+    {
+        std::unique_lock<std::mutex> lock (writer->mutex);
+        writer->stopping = true;
+        writer->changed.notify_all();
+        // A write the device takes ends at once; one that hangs is left to
+        // the thread, which then touches nothing of this link again.
+        writer->changed.wait_for (lock, std::chrono::milliseconds (writeEndWaitMs), [&writer] { return ! writer->writing; });
+        if (writer->writing)
+        {
+            writer->abandoned = true;
+            leaveBehind = true;
+        }
+    }
+
+    if (leaveBehind)
+        writer->thread.detach();
+    else
+        writer->thread.join();
+}
+
+int MantaUSB::MillisecondsInWrite()
+{
+    if (ownWriter == nullptr)
+        return 0;
+    std::lock_guard<std::mutex> lock (ownWriter->mutex);
+    if (! ownWriter->writing)
+        return 0;
+    const auto elapsed = std::chrono::steady_clock::now() - ownWriter->writeStarted;
+    return static_cast<int> (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count());
+}
+
+bool MantaUSB::FlushWrites (int maxWaitMs)
+{
+    if (ownWriter == nullptr)
+    {
+        for (int poll = 0; poll < 4 && MessageQueued(); ++poll)
+            HandleEvents();
+        return ! MessageQueued();
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, maxWaitMs));
+    std::unique_lock<std::mutex> lock (ownWriter->mutex);
+    for (;;)
+    {
+        lock.unlock();
+        bool done = false;
+        {
+            std::lock_guard<std::recursive_mutex> listLock (listMutex);
+            handOverToOwnWriters();
+            done = ! MessageQueued() || ! IsConnected();
+        }
+        lock.lock();
+        if (done)
+            return true;
+        // Short steps: the writer tells of the end of each write, but a
+        // frame queued meanwhile wakes nobody here.
+        const auto step = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (5));
+        if (ownWriter->changed.wait_until (lock, step) == std::cv_status::timeout
+            && std::chrono::steady_clock::now() >= deadline)
+        {
+            lock.unlock();
+            return ! MessageQueued();
+        }
     }
 }

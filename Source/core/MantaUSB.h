@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 class MantaUSB;
@@ -40,7 +41,12 @@ public:
 // The USB HID link to one Manta. All links of the process are serviced together
 // by the class-wide poll HandleEvents(), which reads every waiting input report
 // and writes at most one queued output report, or by HandleEventsWaiting(),
-// which with a single link waits in the read for the next report.
+// which with a single link waits in the read for the next report. A link can
+// instead have its output reports written by a thread of its own.
+//
+// A failed read means the device is lost. A failed write means so only when
+// the system says the device is gone; a device that merely refuses a report
+// is still there and keeps being read.
 class MantaUSB
 {
 public:
@@ -95,8 +101,31 @@ public:
     static bool HandleEventsWaiting (int maxWaitMs);
     // Every Manta the system lists, in its order.
     static std::vector<Attached> ListAttached();
+    // A report of this link waits in the queue or is being written.
     bool MessageQueued();
     MantaTxQueueEntry* GetQueuedTxMessage();
+
+    // From now on this link's output reports are written by a thread of its
+    // own: where a poll would write the link's next report it hands it to
+    // that thread instead, unless the one before is still being written
+    // (frames queued meanwhile merge as between polls). hidraw's write blocks
+    // while the device does not take the report; so only that thread waits,
+    // never the reads. If a write still hangs when the link is destroyed, the
+    // thread is left to finish it and close the handle by itself.
+    void WriteOnOwnThread();
+    // Waits up to maxWaitMs until no report of this link is queued or being
+    // written (a link without a thread of its own is polled for it, a few
+    // times). True when nothing is left.
+    bool FlushWrites (int maxWaitMs);
+    // Whether the device refused an output report, while still there, since
+    // the last call.
+    bool TakeWriteRefused();
+    // How long the report now being written by the link's own thread has
+    // been in the write; 0 when none is.
+    int MillisecondsInWrite();
+    // Whether a failed write's errno says that the device is gone, rather
+    // than that it did not take the report.
+    static bool WriteErrorMeansDeviceGone (int error);
 
     int serialNumber = 0;
     int instanceNumber = 0;
@@ -114,19 +143,39 @@ public:
     MantaUSB& operator= (const MantaUSB&) = delete;
 
 private:
+    struct OwnWriter;
+
     static void readPendingReports (MantaUSB& link, int maxReports);
     static void writeFirstReadyEntry();
     static MantaUSB* onlyConnectedLink();
+    static void handOverToOwnWriters();
+    static void runOwnWriter (MantaUSB* link, std::shared_ptr<OwnWriter> writer);
     void deliverReport (unsigned char* buffer, int length);
     void adoptHandle (hid_device* handle);
-    void closeHandle (hid_device* handle);
-    void finishWaitingRead (hid_device* handle);
+    void letGoOfHandle();
+    void finishWaitingRead();
+    void throwIfAWriteFoundTheDeviceGone();
+    void noteWriteFailure (int error, hid_device* handle);
+    void stopOwnWriter();
 
-    // The handle a read outside listMutex is waiting on, and whether it was
-    // let go meanwhile: closing it then falls to the reader, once its read
-    // has returned, because hidapi must not close a handle in use. Both are
-    // guarded by listMutex.
+    // The open device. hidapi must not close a handle in use, so a read or
+    // write outside listMutex holds a copy while it runs, and whoever lets go
+    // last closes it. Guarded by listMutex.
+    std::shared_ptr<hid_device> connection;
+
+    // The handle a read outside listMutex is waiting on, guarded by listMutex:
+    // the destructor waits until that read has let go of the link.
     hid_device* handleBeingRead = nullptr;
-    bool closeAfterRead = false;
     static std::condition_variable_any readFinished;
+
+    // Set by WriteOnOwnThread; the thread's state outlives the link when a
+    // write hangs at its end.
+    std::shared_ptr<OwnWriter> ownWriter;
+    // A report of this link was handed to its thread and not yet written;
+    // guarded by listMutex.
+    bool frameInFlight = false;
+    // A write failed because the device is gone: the next read of this
+    // connection reports the loss. Guarded by listMutex.
+    bool writeFoundDeviceGone = false;
+    std::atomic<bool> writeRefused { false };
 };

@@ -8,6 +8,14 @@ namespace
 {
 constexpr int firstEventWaitMs = 5;
 
+// How long connect() waits for the connection before to close. Closing waits
+// for no one but a dark frame the device may not take, and that only for
+// darkFrameWaitMs.
+constexpr int connectClosingWaitMs = 1000;
+constexpr int darkFrameWaitMs = 250;
+// An LED report the device has not taken after this long counts as refused.
+constexpr int ledWriteHangMs = 500;
+
 std::uint64_t pack (DeviceState state, int serial)
 {
     return (static_cast<std::uint64_t> (static_cast<std::uint32_t> (state)) << 32) | static_cast<std::uint32_t> (serial);
@@ -19,9 +27,14 @@ DeviceStatus unpack (std::uint64_t packed)
 }
 } // namespace
 
+const char* const MyManta::ledsRefusedMessage = "The Manta does not accept LED updates: its LEDs cannot be set. Playing goes on.";
+
 MyManta::MyManta()
     : juce::Thread ("MyMantaThread"), packedStatus (pack (DeviceState::disconnectedByUser, 0))
 {
+    // A device that stops taking LED reports then holds up only that thread,
+    // never the reads, and never the engine's exit for long.
+    WriteOnOwnThread();
     std::cout << "themanta constructed  \n";
     if (midi.mainOutput != nullptr)
         watchMainOutReceivers (makeAlsaPortReceivers (midi.mainOutput->getIdentifier()));
@@ -34,14 +47,17 @@ MyManta::~MyManta()
 
     // The watcher may be starting the engine; it goes first. The loop uses
     // the settings and the MIDI output, which go before the thread object
-    // does; it must have ended by then.
+    // does; it must have ended by then. Neither thread is ever stopped with a
+    // time limit: juce::Thread kills a thread that outlasts it, which aborts
+    // the program. Every step of theirs is bounded instead, the engine's
+    // last LED frame included.
     watcher.signalThreadShouldExit();
     watcher.notify();
-    watcher.stopThread (4000);
+    watcher.waitForThreadToExit (-1);
 
     signalThreadShouldExit();
     notify();
-    stopThread (2000);
+    waitForThreadToExit (-1);
     // However the program ends (the window closed, a signal), the notes end
     // and then the MPE zone, last of all.
     player.finish();
@@ -68,11 +84,16 @@ MyManta::ConnectResult MyManta::connect()
     {
         std::lock_guard<std::mutex> lock (connectionMutex);
         if (isPlaying())
-            return { true, GetSerialNumber(), false };
+            return { true, GetSerialNumber(), false, false };
 
         const auto listed = ListAttached();
-        result = openAndStart (listed);
-        if (! result.connected)
+        result = openAndStart (listed, connectClosingWaitMs);
+        if (result.stillClosing)
+        {
+            // The watcher connects as soon as the old connection has closed.
+            setDeviceStatus (DeviceState::waiting, deviceStatus().serial);
+        }
+        else if (! result.connected)
         {
             // The user asked: a Manta that cannot be opened is named now,
             // and not again by the watcher for the same plug.
@@ -85,11 +106,18 @@ MyManta::ConnectResult MyManta::connect()
     return result;
 }
 
-MyManta::ConnectResult MyManta::openAndStart (const std::vector<Attached>& listed)
+MyManta::ConnectResult MyManta::openAndStart (const std::vector<Attached>& listed, int closingWaitMs)
 {
-    // The engine's exit never waits for the message thread or the watcher,
-    // so this wait is short.
-    waitForThreadToExit (2000);
+    // The engine's exit never waits for the message thread or the watcher.
+    // Until it has closed the device, the link still holds the old handle and
+    // the thread cannot start again: connecting now would show "connected"
+    // with nothing reading.
+    if (! waitForThreadToExit (closingWaitMs))
+    {
+        ConnectResult closing;
+        closing.stillClosing = true;
+        return closing;
+    }
 
     // The Manta lost last comes first; then any, in the system's order.
     const int preferred = deviceStatus().serial;
@@ -108,13 +136,21 @@ MyManta::ConnectResult MyManta::openAndStart (const std::vector<Attached>& liste
 
     unopenableAtLastLook.clear();
     unopenableTold.clear();
+    // Connected before the thread starts: a loss it meets at once must find
+    // the state it turns into "waiting".
+    const auto before = deviceStatus();
     setDeviceStatus (DeviceState::connected, GetSerialNumber());
 
     prepareForNewConnection();
     deviceLost.store (false);
-    startThread();
+    if (! startThread())
+    {
+        Disconnect();
+        setDeviceStatus (before.state, before.serial);
+        return {};
+    }
     data.requestLeds (allPads);
-    return { true, GetSerialNumber(), false };
+    return { true, GetSerialNumber(), false, false };
 }
 
 bool MyManta::noteUnopenable (const std::vector<Attached>& listed, bool tellAtOnce)
@@ -236,7 +272,10 @@ void MyManta::lookForManta()
     if (! isWatching()) // the user connected or disconnected meanwhile
         return;
 
-    const auto result = openAndStart (listed);
+    // The watcher never waits for the engine to close: it looks again later.
+    const auto result = openAndStart (listed, 0);
+    if (result.stillClosing)
+        return;
     if (result.connected)
         deviceEvents.post (DeviceEvent::connected, result.serial);
     else if (noteUnopenable (listed, false))
@@ -257,6 +296,7 @@ int MyManta::pollWaitMs() const
 void MyManta::run()
 {
     std::cout << "running  \n";
+    ledsRefusedTold = false;
 
     while (! threadShouldExit())
     {
@@ -282,6 +322,15 @@ void MyManta::run()
 
         if (! waited && ! threadShouldExit())
             wait (pollWaitMs());
+
+        // A device that refuses LED reports, or stops taking them, still
+        // plays: said once, and the LEDs are left as they are.
+        const bool refused = TakeWriteRefused();
+        if (! ledsRefusedTold && (refused || MillisecondsInWrite() > ledWriteHangMs))
+        {
+            ledsRefusedTold = true;
+            data.status.report (ledsRefusedMessage);
+        }
 
         const int request = data.takeLedRequest();
         if (request != -1)
@@ -344,10 +393,10 @@ void MyManta::darkenLeds()
     // ClearPadAndButtonLEDs rewrites only the oldest pending frame, and an LED
     // update may have left a second one behind it with the old colours. A
     // forced dark frame comes last, and every pending frame goes out before
-    // the device is closed.
+    // the device is closed, unless the device does not take them: then the
+    // LEDs stay as they are, rather than the closing waiting for ever.
     WriteFrame (ledFrame, true);
-    for (int poll = 0; poll < 4 && MessageQueued(); ++poll)
-        MantaUSB::HandleEvents();
+    FlushWrites (darkFrameWaitMs);
 }
 
 void MyManta::reportError (const std::exception& error)

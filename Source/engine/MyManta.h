@@ -55,13 +55,21 @@ public:
         int serial = 0;
         // A Manta is listed, but none could be opened.
         bool foundButNotOpenable = false;
+        // The connection before is still closing (its device does not take
+        // the dark frame yet); the watcher connects once it has closed.
+        bool stillClosing = false;
     };
+
+    // Said in the status line, once a connection, when the device refuses LED
+    // reports or stops taking them.
+    static const char* const ledsRefusedMessage;
 
     // Opens a Manta (the one lost last if it is there, else the first the
     // system lists) and starts the engine thread, which then shows the
     // active layout on the device's LEDs. Without success the watcher looks
-    // for one about once a second and connects it the same way. For the
-    // message thread.
+    // for one about once a second and connects it the same way. While the
+    // connection before is still closing it waits for it a moment and
+    // otherwise leaves the connecting to the watcher. For the message thread.
     ConnectResult connect();
     // What connect() does before the engine thread starts: every pad counts
     // as untouched until the device's first report.
@@ -167,7 +175,7 @@ private:
 
     bool isWatching() const;
     void lookForManta();
-    ConnectResult openAndStart (const std::vector<Attached>& listed);
+    ConnectResult openAndStart (const std::vector<Attached>& listed, int closingWaitMs);
     bool noteUnopenable (const std::vector<Attached>& listed, bool tellAtOnce);
     void setDeviceStatus (DeviceState state, int serial);
     void startWatchingAfterLoss (int serial);
@@ -176,6 +184,7 @@ private:
     DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
     std::atomic<bool> awaitingFirstReport { false };
     std::atomic<bool> deviceLost { false };
+    bool ledsRefusedTold = false; // engine thread only, from its start
     DeviceEventNotifier deviceEvents { *this };
     juce::String lastReportedError;
 

@@ -222,7 +222,12 @@ bool TopBar::connectToManta()
         return true;
     }
 
-    if (result.foundButNotOpenable)
+    if (result.stillClosing)
+    {
+        showDeviceState (DeviceShown::waiting);
+        data.status.report ("The Manta is still closing its last connection; it connects by itself once that has closed");
+    }
+    else if (result.foundButNotOpenable)
     {
         showDeviceState (DeviceShown::cannotOpen, "see the udev rule in the README");
         data.status.report (notOpenableMessage);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -21,6 +22,10 @@ struct hid_device_
     int device;
     bool nonBlocking;
     int readersInside = 0; // threads waiting in hid_read_timeout on this handle
+    int writersInside = 0; // threads inside hid_write on this handle
+    // reset() ran while a write hung on this handle: the write fails and
+    // hid_close frees the handle, whatever device has its id by then.
+    bool orphaned = false;
 };
 
 namespace
@@ -34,7 +39,9 @@ struct Device
     std::deque<std::vector<unsigned char>> input;
     std::vector<virtualmanta::OutputReport> output;
     bool failRead = false;
-    bool failWrite = false;
+    virtualmanta::WriteFailure nextWriteFailure = virtualmanta::WriteFailure::none;
+    virtualmanta::WriteFailure writeFailure = virtualmanta::WriteFailure::none;
+    int writeHangMs = 0;
     int reads = 0;
     int blockingReads = 0;
     int waitingReads = 0;
@@ -47,6 +54,8 @@ struct World
     std::condition_variable inputChanged;
     std::map<int, Device> devices; // ordered by plug order, which is the enumeration order
     std::set<hid_device*> handles;
+    // Handles that reset() let go of while a write hung in them.
+    std::set<hid_device*> orphans;
     std::vector<virtualmanta::WrittenReport> writes;
     // Readers inside hid_read_timeout, by device id. Ids are never reused,
     // so a reader still waiting across reset() cannot count for a new device.
@@ -59,7 +68,9 @@ struct World
 
 World& world()
 {
-    static World instance;
+    // Never destroyed: a thread the program under test left behind in a
+    // hanging write may still come back to it while the process exits.
+    static World& instance = *new World();
     return instance;
 }
 
@@ -111,7 +122,7 @@ hid_device* openDevice (World& w, int id, Device& device)
 {
     if (! device.plugged || ! device.openable)
         return nullptr;
-    auto* handle = new hid_device { id, false, 0 };
+    auto* handle = new hid_device { id, false, 0, 0, false };
     w.handles.insert (handle);
     return handle;
 }
@@ -126,7 +137,19 @@ void reset()
     for (auto* h : w.handles)
         abortIfBeingRead (h, "reset()");
     for (auto* h : w.handles)
-        delete h;
+    {
+        // A write still hanging returns (and fails) now; its thread closes
+        // the handle afterwards.
+        if (h->writersInside > 0)
+        {
+            h->orphaned = true;
+            w.orphans.insert (h);
+        }
+        else
+        {
+            delete h;
+        }
+    }
     w.handles.clear();
     w.devices.clear();
     w.writes.clear();
@@ -241,11 +264,38 @@ void failNextRead (int device)
     w.inputChanged.notify_all();
 }
 
-void failNextWrite (int device)
+void failNextWrite (int device, WriteFailure how)
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
-    deviceOrThrow (w, device).failWrite = true;
+    deviceOrThrow (w, device).nextWriteFailure = how;
+}
+
+void failWrites (int device, WriteFailure how)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    deviceOrThrow (w, device).writeFailure = how;
+}
+
+void hangWrites (int device, int milliseconds)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    deviceOrThrow (w, device).writeHangMs = std::max (0, milliseconds);
+    w.inputChanged.notify_all();
+}
+
+int writersInside (int device)
+{
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    deviceOrThrow (w, device);
+    int count = 0;
+    for (auto* h : w.handles)
+        if (h->device == device)
+            count += h->writersInside;
+    return count;
 }
 
 std::vector<OutputReport> writtenReports (int device)
@@ -543,13 +593,42 @@ int hid_read_timeout (hid_device* dev, unsigned char* data, size_t length, int m
 int hid_write (hid_device* dev, const unsigned char* data, size_t length)
 {
     auto& w = world();
-    std::lock_guard<std::mutex> lock (w.mutex);
-    auto& device = deviceForHandle (w, dev);
-    if (! device.plugged || device.failWrite)
+    std::unique_lock<std::mutex> lock (w.mutex);
+    const int id = dev->device;
+    const int hangMs = deviceForHandle (w, dev).writeHangMs;
+    auto gone = [&] {
+        auto* d = findDevice (w, id);
+        return dev->orphaned || d == nullptr || ! d->plugged;
+    };
+
+    // Blocks as write(2) on hidraw does for a device that takes no report:
+    // until the time is up or the device goes.
+    if (hangMs > 0)
     {
-        device.failWrite = false;
+        ++dev->writersInside;
+        w.inputChanged.wait_for (lock, std::chrono::milliseconds (hangMs), gone);
+        --dev->writersInside;
+    }
+
+    if (gone())
+    {
+        errno = ENODEV;
         return -1;
     }
+
+    auto& device = deviceOrThrow (w, id);
+    auto failure = device.writeFailure;
+    if (device.nextWriteFailure != virtualmanta::WriteFailure::none)
+    {
+        failure = device.nextWriteFailure;
+        device.nextWriteFailure = virtualmanta::WriteFailure::none;
+    }
+    if (failure != virtualmanta::WriteFailure::none)
+    {
+        errno = failure == virtualmanta::WriteFailure::gone ? ENODEV : EPIPE;
+        return -1;
+    }
+
     virtualmanta::OutputReport bytes (data, data + length);
     device.output.push_back (bytes);
     w.writes.push_back ({ dev->device, std::move (bytes) });
@@ -560,8 +639,18 @@ void hid_close (hid_device* dev)
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
+    if (w.orphans.erase (dev) != 0)
+    {
+        delete dev;
+        return;
+    }
     deviceForHandle (w, dev);
     abortIfBeingRead (dev, "hid_close");
+    if (dev->writersInside > 0)
+    {
+        std::fprintf (stderr, "virtual Manta: hid_close while a write is in the handle\n");
+        std::abort();
+    }
     w.handles.erase (dev);
     delete dev;
 }

@@ -61,7 +61,27 @@ signed char rawForValue (int sensor, int value);
 int reachableValue (int sensor, int value);
 
 void failNextRead (int device);
-void failNextWrite (int device);
+
+// How the device answers output reports. A device that refuses one is still
+// there (hidraw's write fails with EPIPE, as for a stalled endpoint); one that
+// is gone fails it with ENODEV.
+enum class WriteFailure
+{
+    none,
+    refused,
+    gone
+};
+// Only the next write fails, in the given way.
+void failNextWrite (int device, WriteFailure how = WriteFailure::refused);
+// Every write from now on fails in the given way (none: they succeed again).
+void failWrites (int device, WriteFailure how);
+// Every write from now on blocks for `milliseconds` before it is taken, as a
+// device that stops accepting reports blocks hidraw's write(2); 0 ends the
+// hang for writes to come. Unplugging the device ends a hanging write at
+// once with ENODEV, as does reset().
+void hangWrites (int device, int milliseconds);
+// Threads inside hid_write for this device now.
+int writersInside (int device);
 
 std::vector<OutputReport> writtenReports (int device);
 std::vector<WrittenReport> allWrittenReports();

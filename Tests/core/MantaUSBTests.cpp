@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include <array>
+#include <cerrno>
 
 namespace vm = virtualmanta;
 
@@ -272,26 +273,62 @@ TEST_F (MantaUSBTest, ReadErrorOnTheFirstLinkLeavesTheSecondUnreadAndTheQueueUnt
     EXPECT_TRUE (a.IsConnected()) << "a failed read does not close the handle";
 }
 
-TEST_F (MantaUSBTest, WriteErrorReleasesTheEntryAndNamesTheOwner)
+TEST_F (MantaUSBTest, AFailedWriteLosesTheDeviceOnlyWhenTheDeviceIsGone)
 {
-    const int device = vm::plug (L"3");
-    RecordingManta manta;
-    manta.Connect (0);
-    write (manta, 0x10, false);
-    vm::failNextWrite (device);
-    try
+    struct Case
     {
-        MantaUSB::HandleEvents();
-        FAIL() << "expected MantaCommunicationException";
-    }
-    catch (const MantaCommunicationException& e)
+        vm::WriteFailure failure;
+        bool lost;
+    };
+    for (const auto c : { Case { vm::WriteFailure::refused, false }, Case { vm::WriteFailure::gone, true } })
     {
-        EXPECT_EQ (e.device, &manta);
+        SCOPED_TRACE (c.lost ? "gone" : "refused");
+        vm::reset();
+        const int device = vm::plug (L"3");
+        RecordingManta manta;
+        manta.Connect (0);
+        write (manta, 0x10, false);
+        vm::failNextWrite (device, c.failure);
+        bool threw = false;
+        try
+        {
+            MantaUSB::HandleEvents();
+        }
+        catch (const MantaCommunicationException& e)
+        {
+            threw = true;
+            EXPECT_EQ (e.device, &manta);
+        }
+        EXPECT_EQ (threw, c.lost);
+        EXPECT_FALSE (manta.MessageQueued());
+        EXPECT_TRUE (manta.printed ("Write error on Manta 3"));
+        EXPECT_EQ (manta.TakeWriteRefused(), ! c.lost);
+        EXPECT_FALSE (manta.TakeWriteRefused()) << "told once";
+
+        // A device that is still there keeps being read; a gone one fails
+        // every poll until it is connected anew.
+        vm::queueReport (device, idleReport());
+        if (c.lost)
+            EXPECT_THROW (MantaUSB::HandleEvents(), MantaCommunicationException);
+        else
+            EXPECT_NO_THROW (MantaUSB::HandleEvents());
+        EXPECT_EQ (manta.log.frames, c.lost ? 0 : 1);
+        EXPECT_TRUE (vm::writtenReports (device).empty()) << "a failed report is not retried";
+        manta.Disconnect();
     }
-    EXPECT_FALSE (manta.MessageQueued());
-    EXPECT_TRUE (manta.printed ("Write error on Manta 3"));
-    MantaUSB::HandleEvents();
-    EXPECT_TRUE (vm::writtenReports (device).empty()) << "a failed report is not retried";
+}
+
+TEST_F (MantaUSBTest, WriteErrorsThatMeanTheDeviceIsGone)
+{
+    struct Case
+    {
+        int error;
+        bool gone;
+    };
+    for (const auto c : { Case { ENODEV, true }, Case { ENXIO, true }, Case { ESHUTDOWN, true }, Case { EPIPE, false },
+                          Case { ETIMEDOUT, false }, Case { EIO, false }, Case { EPROTO, false }, Case { EAGAIN, false },
+                          Case { 0, false } })
+        EXPECT_EQ (MantaUSB::WriteErrorMeansDeviceGone (c.error), c.gone) << "errno " << c.error;
 }
 
 TEST_F (MantaUSBTest, HidExitRunsOnlyWhenTheLastLinkGoes)

@@ -2,10 +2,13 @@
 // a report is decoded the moment it arrives, and nothing else waits for it.
 
 #include "TestHelpers.h"
+#include "TestTime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 namespace vm = virtualmanta;
@@ -286,4 +289,117 @@ TEST_F (MantaWaitingReadTest, AShortReportIsDroppedAndTheNextOneDecoded)
     MantaUSB::HandleEventsWaiting (longWaitMs);
     EXPECT_TRUE (manta.printed ("Short report of 12 bytes dropped on Manta 9"));
     EXPECT_EQ (manta.log.events, (std::vector<std::string> { "pad 4,1 #33 = 50" }));
+}
+
+// ---- output reports written on the link's own thread ----
+
+namespace
+{
+void writeFilled (MantaUSB& link, unsigned char fill, bool force)
+{
+    unsigned char frame[16];
+    std::fill (std::begin (frame), std::end (frame), fill);
+    link.WriteFrame (frame, force);
+}
+} // namespace
+
+TEST_F (MantaWaitingReadTest, ItsOwnThreadWritesTheReportsThePollsHandOverInOrder)
+{
+    connect();
+    manta.WriteOnOwnThread();
+    writeFilled (manta, 0x01, false);
+    writeFilled (manta, 0x02, true);
+    ASSERT_TRUE (manta.FlushWrites (testtime::limitMs (3000)));
+    const auto written = vm::writtenReports (device);
+    ASSERT_EQ (written.size(), 2u);
+    EXPECT_EQ (frameOf (written[0]), std::vector<unsigned char> (16, 0x01));
+    EXPECT_EQ (frameOf (written[1]), std::vector<unsigned char> (16, 0x02));
+    EXPECT_FALSE (manta.MessageQueued());
+
+    // A poll hands the next report to that thread instead of writing it.
+    vm::hangWrites (device, longWaitMs);
+    writeFilled (manta, 0x03, false);
+    MantaUSB::HandleEvents();
+    ASSERT_TRUE (eventually ([this] { return vm::writersInside (device) == 1; }));
+    EXPECT_EQ (vm::writtenReports (device).size(), 2u);
+    vm::unplug (device);
+}
+
+TEST_F (MantaWaitingReadTest, AHangingWriteHoldsUpNeitherTheReadsNorTheDisconnect)
+{
+    connect();
+    manta.WriteOnOwnThread();
+    vm::hangWrites (device, longWaitMs);
+    writeFilled (manta, 0x05, false);
+    MantaUSB::HandleEvents();
+    ASSERT_TRUE (eventually ([this] { return vm::writersInside (device) == 1; }));
+    EXPECT_TRUE (manta.MessageQueued()) << "a report inside the write still counts";
+
+    vm::queueReport (device, reportWithPad (33, 50));
+    const auto start = Clock::now();
+    EXPECT_TRUE (MantaUSB::HandleEventsWaiting (longWaitMs));
+    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (longWaitMs / 2));
+    EXPECT_EQ (manta.log.events, (std::vector<std::string> { "pad 4,1 #33 = 50" }));
+
+    // Frames queued meanwhile wait, merged, and a flush gives up in time.
+    writeFilled (manta, 0x06, false);
+    writeFilled (manta, 0x07, false);
+    EXPECT_FALSE (manta.FlushWrites (20));
+
+    // The handle stays open for the write, which closes it when it returns.
+    manta.Disconnect();
+    EXPECT_FALSE (manta.MessageQueued());
+    EXPECT_EQ (vm::openHandles (device), 1);
+    vm::unplug (device);
+    EXPECT_TRUE (eventually ([this] { return vm::openHandles (device) == 0; }));
+    EXPECT_TRUE (vm::writtenReports (device).empty());
+}
+
+TEST_F (MantaWaitingReadTest, ALinkDestroyedDuringAHangingWriteLeavesTheWriteToItsThread)
+{
+    const int hanging = vm::plug (L"7");
+    auto link = std::make_unique<RecordingManta>();
+    link->Connect (7);
+    link->WriteOnOwnThread();
+    vm::hangWrites (hanging, longWaitMs);
+    writeFilled (*link, 0x08, false);
+    MantaUSB::HandleEvents();
+    ASSERT_TRUE (eventually ([hanging] { return vm::writersInside (hanging) == 1; }));
+
+    const auto start = Clock::now();
+    link.reset();
+    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (longWaitMs / 2));
+    EXPECT_EQ (vm::openHandles (hanging), 1) << "never closed under the write";
+
+    vm::unplug (hanging);
+    EXPECT_TRUE (eventually ([hanging] { return vm::openHandles (hanging) == 0; }));
+}
+
+TEST_F (MantaWaitingReadTest, AWriteOnItsOwnThreadLosesTheDeviceOnlyWhenItIsGone)
+{
+    for (const auto failure : { vm::WriteFailure::refused, vm::WriteFailure::gone })
+    {
+        const bool gone = failure == vm::WriteFailure::gone;
+        SCOPED_TRACE (gone ? "gone" : "refused");
+        manta.Disconnect();
+        vm::reset();
+        connect();
+        manta.WriteOnOwnThread();
+        vm::failWrites (device, failure);
+        writeFilled (manta, 0x09, false);
+        ASSERT_TRUE (manta.FlushWrites (testtime::limitMs (3000)));
+        EXPECT_EQ (manta.TakeWriteRefused(), ! gone);
+
+        vm::queueReport (device, reportWithPad (33, 50));
+        if (gone)
+        {
+            EXPECT_THROW (MantaUSB::HandleEventsWaiting (longWaitMs), MantaCommunicationException);
+        }
+        else
+        {
+            EXPECT_TRUE (MantaUSB::HandleEventsWaiting (longWaitMs));
+            EXPECT_EQ (manta.log.events.size(), 1u) << "the device that refused goes on playing";
+        }
+        manta.log.events.clear();
+    }
 }

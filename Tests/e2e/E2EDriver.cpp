@@ -87,6 +87,21 @@ void E2EDriver::runCommand (const juce::String& command)
     {
         vm::setOpenable (device, true);
     }
+    else if (words[0] == "fail-writes")
+    {
+        const auto how = words[1] == "refused" ? vm::WriteFailure::refused
+                         : words[1] == "gone"  ? vm::WriteFailure::gone
+                                               : vm::WriteFailure::none;
+        vm::failWrites (device, how);
+    }
+    else if (words[0] == "hang-writes")
+    {
+        vm::hangWrites (device, words[1].getIntValue());
+    }
+    else if (words[0] == "request-leds" && panel != nullptr)
+    {
+        panel->manta.data.requestLeds (MyManta::allPads);
+    }
 }
 
 void E2EDriver::queueState()

@@ -12,7 +12,10 @@
 // in one folder:
 //   commands.txt  lines the script appends: "press <pad> <value>",
 //                 "release <pad>", "unplug", "plug", "plug-locked" (a
-//                 Manta the user may not open), "unlock" (now they may)
+//                 Manta the user may not open), "unlock" (now they may),
+//                 "fail-writes refused|gone|none" (how the device answers
+//                 LED reports), "hang-writes <ms>" (each LED report blocks
+//                 that long; 0 ends it), "request-leds" (the LEDs sent again)
 //   state.txt     rewritten continuously: the connect button, the status
 //                 line, the device and MIDI state, the channel, the free
 //                 layout's first note, the edit mode and the shown editor

@@ -289,4 +289,35 @@ waitFor "the damaged memory said" stateIs status \
 [ -f "$config/Padweave.settings.damaged" ] || fail "the damaged memory was not set aside"
 quitOnce
 
+# ---- LED reports the Manta refuses, or that hang ----
+runOnce "$base/led-faults"
+commandsSent=0
+command fail-writes refused
+command request-leds
+waitFor "the refused LEDs said" stateIs status "The Manta does not accept LED updates: its LEDs cannot be set. Playing goes on."
+command press 33 120
+waitFor "pad 33 plays with its LEDs refused" bash -c "grep -q '^main ch1 on 56 ' '$out/midi.txt'"
+command release 33
+stateIs device "Manta 1234 connected" || fail "a refused LED report lost the Manta"
+
+# The Manta stops taking LED reports: Disconnect, and half a second later
+# Connect. "connected" means playing.
+command fail-writes none
+command hang-writes 60000
+command request-leds
+click 510 26
+waitFor "disconnected" stateIs status "Disconnected"
+pause 0.5
+click 510 26
+waitFor "connected again" stateIs device "Manta 1234 connected"
+[ "$(state engine)" = running ] || fail "connected with no engine running"
+command press 33 120
+waitFor "pad 33 plays after the reconnect" bash -c "[ \$(grep -c '^main ch1 on 56 ' '$out/midi.txt') -ge 2 ]"
+command release 33
+
+# Quitting with the write still hanging: nothing killed, status 0, soon.
+quitStarted=$SECONDS
+quitOnce
+[ $((SECONDS - quitStarted)) -le $((10 * scale)) ] || fail "quitting took $((SECONDS - quitStarted)) s"
+
 echo "end-to-end test passed"

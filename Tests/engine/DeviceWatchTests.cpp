@@ -4,6 +4,11 @@
 
 #include "EngineTestHelpers.h"
 
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
 namespace vm = virtualmanta;
 
 namespace
@@ -297,4 +302,209 @@ TEST_F (DeviceWatchTest, ConnectPrefersNoMantaAfterTheUsersDisconnect)
     const auto result = manta->connect();
     EXPECT_TRUE (result.connected);
     EXPECT_EQ (result.serial, 400);
+}
+
+TEST_F (DeviceWatchTest, ConnectingAgainWhileTheLedsHangShowsConnectedOnlyWhenItPlays)
+{
+    const int device = vm::plug (L"1234");
+    ASSERT_TRUE (manta->connect().connected);
+    ASSERT_TRUE (showsTheLayout (device));
+
+    // The device stops taking LED reports; the user disconnects and, half a
+    // second later, connects again.
+    vm::hangWrites (device, 20000);
+    manta->disconnect();
+    pumpFor (500);
+    const auto result = manta->connect();
+    EXPECT_TRUE (result.connected || result.stillClosing);
+
+    ASSERT_TRUE (waitUntil ([this] { return status().state == DeviceState::connected; }));
+    EXPECT_TRUE (manta->isThreadRunning());
+    touchAfterConnecting (device, 33, 105);
+    EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "connected means playing";
+}
+
+// Random comings and goings of two Mantas, with the user's clicks, touches,
+// LED updates and LED writes that fail or hang. After each step, once the
+// threads have had their moment: the state says connected only while the
+// engine runs and reads the Manta it names, and no note sounds while no
+// engine runs. Each run ends with the engine destroyed within a few seconds
+// and every note ended. No thread is ever killed: that would abort the test.
+TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
+{
+    constexpr int stepsPerSeed = 30;
+    const std::vector<std::wstring> serials { L"1", L"2" };
+
+    for (const unsigned seed : { 1u, 2u, 3u, 4u, 5u, 6u })
+    {
+        vm::reset();
+        std::vector<std::string> steps;
+        auto failWith = [&] (const std::string& what) {
+            std::string trace;
+            for (const auto& step : steps)
+                trace += "\n  " + step;
+            ADD_FAILURE() << "seed " << seed << ": " << what << " after the steps:" << trace;
+        };
+
+        LastingLog log;
+        auto engine = std::make_unique<MyManta>();
+        engine->watchIntervalMs.store (watchMs);
+        engine->midi.addObserver (&log);
+
+        std::map<int, int> plugged;          // serial -> device id
+        std::map<int, vm::Report> lastReport; // device id -> what it reports now
+        juce::Random random (static_cast<juce::int64> (seed));
+        bool failed = false;
+
+        auto deviceOf = [&] (int serial) {
+            const auto found = plugged.find (serial);
+            return found == plugged.end() ? 0 : found->second;
+        };
+
+        for (int step = 0; step < stepsPerSeed && ! failed; ++step)
+        {
+            const int serial = 1 + random.nextInt (2);
+            const int device = deviceOf (serial);
+            const int connectedDevice = deviceOf (engine->deviceStatus().serial);
+            switch (random.nextInt (10))
+            {
+                case 0:
+                    if (device == 0)
+                    {
+                        plugged[serial] = vm::plug (serials[static_cast<size_t> (serial - 1)]);
+                        steps.push_back ("plug " + std::to_string (serial));
+                    }
+                    break;
+                case 1:
+                    if (device != 0)
+                    {
+                        vm::unplug (device);
+                        plugged.erase (serial);
+                        steps.push_back ("unplug " + std::to_string (serial));
+                    }
+                    break;
+                case 2:
+                    engine->connect();
+                    steps.push_back ("connect");
+                    break;
+                case 3:
+                    engine->disconnect();
+                    steps.push_back ("disconnect");
+                    break;
+                case 4:
+                case 5:
+                    if (connectedDevice != 0)
+                    {
+                        const int pad = random.nextInt (48);
+                        lastReport[connectedDevice] = reportWithPad (pad, 50 + random.nextInt (150));
+                        vm::queueReport (connectedDevice, lastReport[connectedDevice]);
+                        steps.push_back ("touch pad " + std::to_string (pad));
+                    }
+                    break;
+                case 6:
+                    if (device != 0)
+                    {
+                        const auto how = random.nextBool() ? vm::WriteFailure::refused : vm::WriteFailure::gone;
+                        vm::failNextWrite (device, how);
+                        steps.push_back (std::string ("next LED write to ") + std::to_string (serial)
+                                         + (how == vm::WriteFailure::gone ? " finds it gone" : " is refused"));
+                    }
+                    break;
+                case 7:
+                    if (device != 0)
+                    {
+                        // Ended, a moment, or longer than any wait of this test.
+                        const int hangs[] = { 0, 30 + random.nextInt (300), 20000 };
+                        const int hangMs = hangs[random.nextInt (3)];
+                        vm::hangWrites (device, hangMs);
+                        steps.push_back ("LED writes to " + std::to_string (serial) + " hang " + std::to_string (hangMs) + " ms");
+                    }
+                    break;
+                case 8:
+                    engine->data.requestLeds (MyManta::allPads);
+                    steps.push_back ("LED request");
+                    break;
+                default:
+                    if (connectedDevice != 0)
+                    {
+                        lastReport[connectedDevice] = vm::buildReport ({});
+                        vm::queueReport (connectedDevice, lastReport[connectedDevice]);
+                        steps.push_back ("release every pad");
+                    }
+                    break;
+            }
+
+            // A real Manta reports every frame: the same picture again shows
+            // whether anything reads it, and changes nothing.
+            if (const int shown = deviceOf (engine->deviceStatus().serial); shown != 0)
+            {
+                if (lastReport.count (shown) == 0)
+                    lastReport[shown] = vm::buildReport ({});
+                vm::queueReport (shown, lastReport[shown]);
+            }
+
+            // What holds once the threads have done their part.
+            const bool consistent = waitUntil ([&] {
+                const auto status = engine->deviceStatus();
+                if (status.state != DeviceState::connected)
+                    return engine->isThreadRunning() || unmatchedNotes (log.messages()) == 0;
+                const int reading = deviceOf (status.serial);
+                return reading != 0 && engine->isThreadRunning() && engine->IsConnected()
+                       && vm::pendingReports (reading) == 0;
+            });
+            if (! consistent)
+            {
+                const auto status = engine->deviceStatus();
+                failWith (status.state == DeviceState::connected
+                              ? "\"connected\" to " + std::to_string (status.serial) + " with nothing reading it"
+                              : "a note sounds with no engine running");
+                failed = true;
+            }
+        }
+
+        const auto start = juce::Time::getMillisecondCounter();
+        engine.reset();
+        const auto tookMs = juce::Time::getMillisecondCounter() - start;
+        if (tookMs > static_cast<juce::uint32> (testtime::limitMs (3000)))
+            failWith ("shutting down took " + std::to_string (tookMs) + " ms");
+        if (unmatchedNotes (log.messages()) != 0)
+            failWith ("a note still sounds after shutting down");
+    }
+}
+
+TEST_F (DeviceWatchTest, ConnectWhileTheLastConnectionStillClosesLeavesTheConnectingToTheWatcher)
+{
+    // Holds up the engine's exit where it ends the notes, longer than
+    // connect() waits for it.
+    struct SlowToEndNotes final : MidiIO::Observer
+    {
+        void midiSent (MidiIO::Port, const juce::MidiMessage& message, bool) override
+        {
+            if (slow.load() && message.isNoteOff())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        }
+        std::atomic<bool> slow { false };
+    } slowToEndNotes;
+    manta->midi.addObserver (&slowToEndNotes);
+
+    const int device = vm::plug (L"55");
+    ASSERT_TRUE (manta->connect().connected);
+    touchAfterConnecting (device, 33, 105);
+    ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
+
+    slowToEndNotes.slow.store (true);
+    manta->disconnect();
+    const auto result = manta->connect();
+    slowToEndNotes.slow.store (false);
+    EXPECT_FALSE (result.connected);
+    EXPECT_TRUE (result.stillClosing);
+    EXPECT_EQ (status().state, DeviceState::waiting) << "never \"connected\" before the engine runs again";
+
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "connected 55" }));
+    EXPECT_TRUE (manta->isThreadRunning());
+    recorder->clear();
+    touchAfterConnecting (device, 40, 105);
+    EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64"));
+    manta->midi.removeObserver (&slowToEndNotes);
 }

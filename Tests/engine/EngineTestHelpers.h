@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 using Lines = std::vector<std::string>;
 
@@ -45,6 +46,28 @@ inline void PrintTo (DeviceState state, std::ostream* os)
     const auto n = static_cast<size_t> (state);
     *os << (n < 4 ? names[n] : "invalid");
 }
+
+// Outlives the engine, unlike a recorder, which detaches itself when destroyed.
+struct LastingLog final : MidiIO::Observer
+{
+    void midiSent (MidiIO::Port, const juce::MidiMessage& m, bool) override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        sent.push_back ({ MidiIO::Port::main, m, false });
+    }
+    size_t size()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return sent.size();
+    }
+    std::vector<MidiRecorder::Sent> messages()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return sent;
+    }
+    std::mutex mutex;
+    std::vector<MidiRecorder::Sent> sent;
+};
 
 // Pumps the message loop until the condition holds or the time (scaled by
 // testtime::scale) is up.

@@ -228,22 +228,7 @@ TEST_F (EngineThreadTest, ExitRightAfterAnLedUpdateLeavesTheLedsDark)
 
 TEST_F (EngineThreadTest, DestructionEndsTheNotes)
 {
-    // Outlives the engine, unlike a recorder, which detaches itself when destroyed.
-    struct Log : MidiIO::Observer
-    {
-        void midiSent (MidiIO::Port, const juce::MidiMessage& m, bool) override
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            sent.push_back ({ MidiIO::Port::main, m, false });
-        }
-        size_t size()
-        {
-            std::lock_guard<std::mutex> lock (mutex);
-            return sent.size();
-        }
-        std::mutex mutex;
-        std::vector<MidiRecorder::Sent> sent;
-    } log;
+    LastingLog log;
 
     recorder.reset();
     manta->midi.addObserver (&log);
@@ -284,6 +269,70 @@ TEST_F (EngineThreadTest, ErrorsAreReportedOnceAndPlayingGoesOn)
     EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64")) << "the engine carries on";
     EXPECT_TRUE (manta->isThreadRunning());
 }
+
+TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
+{
+    // Far longer than any wait of a test: a wait for it shows as a failure.
+    constexpr int hangMs = 20000;
+
+    recorder.reset();
+    LastingLog log;
+    manta->midi.addObserver (&log);
+    connectAndStart();
+    ASSERT_TRUE (waitUntil ([this] { return ! vm::writtenReports (device).empty(); }));
+
+    vm::hangWrites (device, hangMs); // the device stops taking LED reports
+    data().requestLeds (50);
+    ASSERT_TRUE (waitUntil ([this] { return vm::writersInside (device) == 1; }));
+    vm::queueReport (device, reportWithPad (33, 105));
+    ASSERT_TRUE (waitUntil ([&log] { return log.size() > 0; })) << "the reads go on";
+    EXPECT_TRUE (waitUntil ([this] { return statusMessages.contains (MyManta::ledsRefusedMessage); }))
+        << "a write the device does not take is said";
+
+    // Quitting ends the note and kills no thread (that would abort the
+    // program), without waiting for the device.
+    const auto start = juce::Time::getMillisecondCounter();
+    manta.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32> (hangMs / 2));
+    EXPECT_EQ (unmatchedNotes (log.sent), 0);
+}
+
+class LedWriteFailureTest : public EngineThreadTest, public ::testing::WithParamInterface<vm::WriteFailure>
+{
+};
+
+TEST_P (LedWriteFailureTest, FailedLedWritesLoseTheMantaOnlyWhenItIsGone)
+{
+    const bool gone = GetParam() == vm::WriteFailure::gone;
+    connectAndStart();
+    ASSERT_TRUE (waitForFramesToSettle (1));
+
+    vm::failWrites (device, GetParam());
+    for (int request = 0; request < 3; ++request)
+    {
+        data().requestLeds (50);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    if (gone)
+    {
+        EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
+        EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
+        EXPECT_FALSE (manta->IsConnected());
+        return;
+    }
+
+    ASSERT_TRUE (waitUntil ([this] { return statusMessages.contains (MyManta::ledsRefusedMessage); }));
+    vm::queueReport (device, reportWithPad (33, 105));
+    EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "the Manta goes on playing";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (disconnections, 0);
+    EXPECT_TRUE (manta->isThreadRunning());
+    EXPECT_EQ (statusMessages.size(), 1) << "said once: " << statusMessages.joinIntoString (" | ");
+}
+
+INSTANTIATE_TEST_SUITE_P (RefusedOrGone, LedWriteFailureTest,
+                          ::testing::Values (vm::WriteFailure::refused, vm::WriteFailure::gone));
 
 TEST_F (EngineThreadTest, DeviceButtonTransposesOnTheEngineThread)
 {
