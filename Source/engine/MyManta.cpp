@@ -1,8 +1,9 @@
 #include "MyManta.h"
 
+#include "OutputLog.h"
+
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace
 {
@@ -22,7 +23,7 @@ DeviceStatus unpack (std::uint64_t packed)
 MyManta::MyManta()
     : juce::Thread ("MyMantaThread"), packedStatus (pack (DeviceState::disconnectedByUser, 0))
 {
-    std::cout << "themanta constructed  \n";
+    logLine ("themanta constructed  \n");
 }
 
 MyManta::~MyManta()
@@ -237,7 +238,7 @@ int MyManta::pollWaitMs() const
 
 void MyManta::run()
 {
-    std::cout << "running  \n";
+    logLine ("running  \n");
 
     while (! threadShouldExit())
     {
@@ -252,7 +253,7 @@ void MyManta::run()
         }
         catch (const MantaCommunicationException&)
         {
-            std::cout << "MantaCommunicationException" << std::endl;
+            logLine ("MantaCommunicationException\n");
             deviceLost.store (true);
             signalThreadShouldExit();
         }
@@ -283,16 +284,16 @@ void MyManta::run()
 
 void MyManta::onExit()
 {
-    std::cout << "exiting thread  \n";
+    logLine ("exiting thread  \n");
 
     try
     {
         darkenLeds();
-        std::cout << "should have cleared leds \n";
+        logLine ("should have cleared leds \n");
     }
     catch (const MantaCommunicationException&)
     {
-        std::cout << "MantaCommunicationException" << std::endl;
+        logLine ("MantaCommunicationException\n");
     }
     catch (const std::exception& e)
     {
@@ -437,7 +438,7 @@ void MyManta::SetPadLED (int colour, int pad)
 {
     if (colour < Off || colour > Red)
     {
-        std::cout << "invalid led value = " << colour << " pad = " << pad << " \n";
+        logLine ("invalid led value = ", colour, " pad = ", pad, " \n");
         throw std::invalid_argument ("Invalid int led colour code");
     }
     Manta::SetPadLED (static_cast<LEDState> (colour), pad);
