@@ -47,15 +47,21 @@ public:
 
     ~FullPipe()
     {
-        if (savedStandardOutput >= 0)
-        {
-            // What the test printed meanwhile (its failures) is still buffered and goes to the real one.
-            dup2 (savedStandardOutput, STDOUT_FILENO);
-            close (savedStandardOutput);
-        }
+        restoreStandardOutput();
         close (readEnd);
         if (writeEnd >= 0)
             close (writeEnd);
+    }
+
+    // Standard output as it was. Before any check: a failure is printed and
+    // flushed at once, and would wait on the full pipe.
+    void restoreStandardOutput()
+    {
+        if (savedStandardOutput < 0)
+            return;
+        dup2 (savedStandardOutput, STDOUT_FILENO);
+        close (savedStandardOutput);
+        savedStandardOutput = -1;
     }
 
     void closeReadEnd()
@@ -164,8 +170,8 @@ TEST_F (OutputLogEngineTest, PlayingWithStandardOutputAFullPipeNeverWaits)
     data().fastVel.store (false);
     data().slider1CC.store (5);
     FullPipe pipe (true);
-    // The program's log on standard output, fresh for this test alone.
-    OutputLog log (STDOUT_FILENO);
+    // The program's log on that pipe, fresh for this test alone.
+    OutputLog log (pipe.writeEnd);
     OutputLog::Redirect redirect (log);
 
     const int touches = 3000;
@@ -197,8 +203,9 @@ TEST_F (OutputLogEngineTest, PlayingWithStandardOutputAFullPipeNeverWaits)
         // The engine is stuck writing: let it finish before the test ends.
         while (playing.wait_for (std::chrono::milliseconds (1)) != std::future_status::ready)
             pipe.drain();
-        FAIL() << "the engine waited for the pipe";
     }
+    pipe.restoreStandardOutput();
+    ASSERT_TRUE (returnedPromptly) << "the engine waited for standard output";
 
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     const auto dropped = log.linesDropped();
