@@ -1,5 +1,8 @@
 #include "PadweaveApplication.h"
 
+#include <csignal>
+#include <iostream>
+
 const juce::String PadweaveApplication::getApplicationName()
 {
     return JUCE_APPLICATION_NAME_STRING;
@@ -13,28 +16,79 @@ const juce::String PadweaveApplication::getApplicationVersion()
 
 bool PadweaveApplication::moreThanOneInstanceAllowed()
 {
+    // One copy per user all the same: SingleInstance does on Linux what
+    // JUCE's handling does not (see there).
     return true;
 }
 
 void PadweaveApplication::initialise (const juce::String&)
 {
+    // A reader of standard output that went away must not kill the program;
+    // the output log drops its lines instead.
+    std::signal (SIGPIPE, SIG_IGN);
+
     MainContentComponent::StartUp startUp;
     startUp.memory = LastSettingsFile::defaultStorage();
-    const auto arguments = getCommandLineParameterArray();
-    if (! arguments.isEmpty() && arguments[0].isNotEmpty())
-        startUp.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+    startUp.fileToLoad = fileNamedOnCommandLine();
+    startUp.recovery = startUp.memory.getSiblingFile ("recovery.manta");
+
+    instance = std::make_unique<SingleInstance> (startUp.memory.getParentDirectory());
+    if (! instance->isFirst())
+    {
+        const bool handedOver = instance->handOver (startUp.fileToLoad.getFullPathName());
+        std::cerr << "Padweave is already running"
+                  << (handedOver ? (startUp.fileToLoad == juce::File() ? ": brought to the front" : ": the settings file was handed to it")
+                                 : ", but it did not answer")
+                  << std::endl;
+        quit();
+        return;
+    }
+    instance->onMessage = [this] (const juce::String& message) { anotherInstanceStarted (message); };
+    terminationSignals = std::make_unique<TerminationSignals> ([this] (int) { endBySignal(); });
+
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), startUp);
+}
+
+juce::File PadweaveApplication::fileNamedOnCommandLine() const
+{
+    const auto arguments = getCommandLineParameterArray();
+    if (arguments.isEmpty() || arguments[0].isEmpty())
+        return {};
+    return juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+}
+
+void PadweaveApplication::endBySignal()
+{
+    // Nobody may be there to answer a question: what is unsaved is kept.
+    if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
+        panel->keepUnsavedSettingsForNextStart();
+    quit();
 }
 
 void PadweaveApplication::shutdown()
 {
     mainWindow.reset();
+    terminationSignals.reset();
+    instance.reset();
 }
 
-void PadweaveApplication::anotherInstanceStarted (const juce::String&) {}
+void PadweaveApplication::anotherInstanceStarted (const juce::String& message)
+{
+    if (mainWindow == nullptr)
+        return;
+    mainWindow->toFront (true);
+    // The message is the absolute path of the file the other start named, or empty.
+    if (! juce::File::isAbsolutePath (message))
+        return;
+    if (auto* panel = mainWindow->panel())
+        panel->loadFileFromAnotherStart (juce::File (message));
+}
 
 void PadweaveApplication::systemRequestedQuit()
 {
+    if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
+        if (! panel->readyToQuit())
+            return;
     quit();
 }
 
@@ -42,13 +96,21 @@ PadweaveApplication::MainWindow::MainWindow (const juce::String& name, const Mai
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new MainContentComponent (startUp), true);
+    auto* content = new MainContentComponent (startUp);
+    setContentOwned (content, true);
+    content->onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    setName (content->title());
     centreWithSize (getWidth(), getHeight());
     setResizable (true, true);
     setResizeLimits (500, 500, 1200, 1200);
     setVisible (true);
     // The panel takes the keys (Ctrl+Z, Ctrl+S ...) from the start.
     getContentComponent()->grabKeyboardFocus();
+}
+
+MainContentComponent* PadweaveApplication::MainWindow::panel() const
+{
+    return dynamic_cast<MainContentComponent*> (getContentComponent());
 }
 
 void PadweaveApplication::MainWindow::closeButtonPressed()

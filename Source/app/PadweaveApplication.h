@@ -1,12 +1,17 @@
 #pragma once
 
 #include "MainComponent.h"
+#include "OutputLog.h"
+#include "SingleInstance.h"
+#include "TerminationSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The application: one window holding the main panel; closing it quits. A
 // settings file named as the first argument is loaded at start; without one,
-// the settings file used last is.
+// the settings file used last is. One copy runs per user: a second start
+// hands its settings file to the running copy and ends. SIGTERM, SIGHUP and
+// SIGINT end the program as closing the window does.
 class PadweaveApplication : public juce::JUCEApplication
 {
 public:
@@ -25,6 +30,7 @@ public:
     public:
         MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp);
         void closeButtonPressed() override;
+        MainContentComponent* panel() const;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
@@ -34,5 +40,16 @@ protected:
     std::unique_ptr<MainWindow> mainWindow;
 
 private:
+    // The settings file named on the command line, or an empty File.
+    juce::File fileNamedOnCommandLine() const;
+    // On SIGTERM, SIGHUP or SIGINT: ends the program in order, asking nothing.
+    void endBySignal();
+
+    // Everything written to std::cout goes through the output log, so that
+    // no thread ever waits for a reader of standard output.
+    StandardOutputCapture outputCapture;
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<TerminationSignals> terminationSignals;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadweaveApplication)
 };

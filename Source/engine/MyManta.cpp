@@ -1,8 +1,9 @@
 #include "MyManta.h"
 
+#include "OutputLog.h"
+
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace
 {
@@ -35,7 +36,7 @@ MyManta::MyManta()
     // A device that stops taking LED reports then holds up only that thread,
     // never the reads, and never the engine's exit for long.
     WriteOnOwnThread();
-    std::cout << "themanta constructed  \n";
+    logLine ("themanta constructed  \n");
     if (midi.mainOutput != nullptr)
         watchMainOutReceivers (makeAlsaPortReceivers (midi.mainOutput->getIdentifier()));
 }
@@ -295,7 +296,7 @@ int MyManta::pollWaitMs() const
 
 void MyManta::run()
 {
-    std::cout << "running  \n";
+    logLine ("running  \n");
     ledsRefusedTold = false;
 
     while (! threadShouldExit())
@@ -311,7 +312,7 @@ void MyManta::run()
         }
         catch (const MantaCommunicationException&)
         {
-            std::cout << "MantaCommunicationException" << std::endl;
+            logLine ("MantaCommunicationException\n");
             deviceLost.store (true);
             signalThreadShouldExit();
         }
@@ -351,16 +352,16 @@ void MyManta::run()
 
 void MyManta::onExit()
 {
-    std::cout << "exiting thread  \n";
+    logLine ("exiting thread  \n");
 
     try
     {
         darkenLeds();
-        std::cout << "should have cleared leds \n";
+        logLine ("should have cleared leds \n");
     }
     catch (const MantaCommunicationException&)
     {
-        std::cout << "MantaCommunicationException" << std::endl;
+        logLine ("MantaCommunicationException\n");
     }
     catch (const std::exception& e)
     {
@@ -505,7 +506,7 @@ void MyManta::SetPadLED (int colour, int pad)
 {
     if (colour < Off || colour > Red)
     {
-        std::cout << "invalid led value = " << colour << " pad = " << pad << " \n";
+        logLine ("invalid led value = ", colour, " pad = ", pad, " \n");
         throw std::invalid_argument ("Invalid int led colour code");
     }
     Manta::SetPadLED (static_cast<LEDState> (colour), pad);

@@ -1,6 +1,6 @@
 #include "PadPlayer.h"
 
-#include <iostream>
+#include "OutputLog.h"
 
 PadPlayer::PadPlayer (MantaData& dataToRead, MidiIO& midiToUse) : data (dataToRead), midi (midiToUse)
 {
@@ -195,7 +195,7 @@ void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
         return;
     if (! muted[p])
         releasePad (id);
-    std::cout << "NOTEOFF from Vel padnum = " << id << " \n";
+    logLine ("NOTEOFF from Vel padnum = ", id, " \n");
 }
 
 void PadPlayer::SliderEvent (int id, int value)
@@ -209,7 +209,7 @@ void PadPlayer::SliderEvent (int id, int value)
     int divisor = 32;
     if (controller == 5)
     {
-        std::cout << "porta change" << 64 << " " << value << " \n";
+        logLine ("porta change", 64, " ", value, " \n");
         divisor = 64;
     }
 

@@ -1,5 +1,7 @@
 #include "MainComponent.h"
 
+#include "SettingsFileDialogs.h"
+
 #include <iostream>
 
 namespace
@@ -7,7 +9,14 @@ namespace
 const juce::Colour paleGoldenrod (0xffeee8aa);
 } // namespace
 
-MainContentComponent::MainContentComponent (const StartUp& startUp) : lastSettingsFile (startUp.memory)
+namespace
+{
+const juce::String programName ("Padweave");
+constexpr int titleCheckIntervalMs = 250;
+} // namespace
+
+MainContentComponent::MainContentComponent (const StartUp& startUp)
+    : lastSettingsFile (startUp.memory), recoveryFile (startUp.recovery)
 {
     setLookAndFeel (&look);
     tooltipWindow.setLookAndFeel (&look);
@@ -33,11 +42,16 @@ MainContentComponent::MainContentComponent (const StartUp& startUp) : lastSettin
     manta.onFoundButNotOpenable = [this] { topBar.mantaNotOpenable(); };
     manta.data.status.onMessage = [this] (const juce::String& message) { showStatus (message); };
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
-    topBar.onFileUsed = [this] (const juce::File& file) { return remember (file); };
+    topBar.onFileUsed = [this] (const juce::File& file) { return settingsFileUsed (file); };
+    askAboutUnsavedChanges = [this] { return askWithDialog(); };
 
     topBar.toggleConnection();
     setSize (600, 600);
+    settingsInFile = manta.data.snapshot();
     loadAtStart (startUp.fileToLoad);
+    offerKeptSettings();
+    shownTitle = title();
+    startTimer (titleCheckIntervalMs);
 }
 
 MainContentComponent::~MainContentComponent()
@@ -146,6 +160,8 @@ void MainContentComponent::loadAtStart (const juce::File& fromCommandLine)
     manta.panic();
     manta.data.status.reportErrorsOf ([this] { loadGuiFromModel(); }, "Error: ");
     const auto note = remember (file);
+    settingsFile = file;
+    settingsInFile = manta.data.snapshot();
     manta.data.status.report (storageProblem + "Loaded " + name
                               + (named ? where : juce::String (", the settings file used last")) + result.detail + note);
 }
@@ -154,6 +170,122 @@ juce::String MainContentComponent::remember (const juce::File& file)
 {
     const auto whyNot = lastSettingsFile.remember (file);
     return whyNot.isEmpty() ? juce::String() : ", but it cannot be remembered for the next start: " + whyNot;
+}
+
+juce::String MainContentComponent::settingsFileUsed (const juce::File& file)
+{
+    const auto note = remember (file);
+    settingsFile = file;
+    settingsInFile = manta.data.snapshot();
+    // The user has saved or loaded since: kept settings are no longer offered.
+    if (statusLine.isOffering())
+    {
+        statusLine.withdrawOffer();
+        recoveryFile.deleteFile();
+    }
+    timerCallback();
+    return note;
+}
+
+bool MainContentComponent::hasUnsavedChanges() const
+{
+    return manta.data.snapshot() != settingsInFile;
+}
+
+juce::String MainContentComponent::title() const
+{
+    return programName + (settingsFile == juce::File() ? juce::String() : " - " + settingsFile.getFileName())
+           + (hasUnsavedChanges() ? " *" : "");
+}
+
+void MainContentComponent::timerCallback()
+{
+    const auto now = title();
+    if (now == shownTitle)
+        return;
+    shownTitle = now;
+    if (onTitleChanged)
+        onTitleChanged (now);
+}
+
+MainContentComponent::UnsavedChoice MainContentComponent::askWithDialog() const
+{
+    const auto what = settingsFile == juce::File() ? juce::String ("The settings have")
+                                                   : "The settings of \"" + settingsFile.getFileName() + "\" have";
+    const int answer = juce::AlertWindow::showYesNoCancelBox (
+        juce::MessageBoxIconType::QuestionIcon, "Unsaved changes",
+        what + " changed since they were last saved. Save them before closing?", "Save", "Don't save", "Cancel",
+        nullptr, nullptr);
+    return answer == 1 ? UnsavedChoice::save : answer == 2 ? UnsavedChoice::discard : UnsavedChoice::cancel;
+}
+
+bool MainContentComponent::readyToQuit()
+{
+    if (! hasUnsavedChanges())
+        return true;
+
+    const auto choice = askAboutUnsavedChanges ? askAboutUnsavedChanges() : UnsavedChoice::cancel;
+    if (choice == UnsavedChoice::discard)
+        return true;
+    if (choice == UnsavedChoice::cancel)
+        return false;
+
+    manta.data.status.reportErrorsOf ([this] {
+        if (settingsFile == juce::File())
+        {
+            topBar.saveSettings();
+            return;
+        }
+        const auto result = SettingsFileDialogs::saveTo (manta.data, settingsFile);
+        const auto note = result.outcome == FileResult::succeeded ? settingsFileUsed (settingsFile) : juce::String();
+        manta.data.status.report (result.message + note);
+    }, "Error: ");
+    return ! hasUnsavedChanges();
+}
+
+void MainContentComponent::keepUnsavedSettingsForNextStart()
+{
+    if (recoveryFile == juce::File() || ! hasUnsavedChanges())
+        return;
+    recoveryFile.getParentDirectory().createDirectory();
+    const auto result = MantaData::saveToFile (manta.data.createValueTree(), recoveryFile);
+    std::cout << (result.outcome == FileResult::succeeded ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
+              << recoveryFile.getFullPathName() << std::endl;
+}
+
+void MainContentComponent::offerKeptSettings()
+{
+    if (recoveryFile == juce::File() || ! recoveryFile.existsAsFile())
+        return;
+    statusLine.offer ("Restore unsaved",
+                      "Settings not saved when Padweave was last ended were kept in " + recoveryFile.getFullPathName()
+                          + ": click to restore them",
+                      [this] { restoreKeptSettings(); });
+}
+
+void MainContentComponent::restoreKeptSettings()
+{
+    manta.data.status.reportErrorsOf ([this] {
+        FileResult result;
+        history.perform ("Restore unsaved settings", [&] { result = manta.data.loadFromFile (recoveryFile); },
+                         EditHistory::Step::replacesAll);
+        if (result.outcome != FileResult::succeeded)
+        {
+            manta.data.status.report ("Could not restore the unsaved settings: " + result.message);
+            return;
+        }
+        manta.panic();
+        loadGuiFromModel();
+        recoveryFile.deleteFile();
+        timerCallback();
+        manta.data.status.report ("Restored the settings not saved when Padweave was last ended");
+    }, "Error: ");
+}
+
+void MainContentComponent::loadFileFromAnotherStart (const juce::File& file)
+{
+    manta.data.status.reportErrorsOf ([this, &file] { manta.data.status.report (topBar.loadFile (file).message); },
+                                      "Error: ");
 }
 
 void MainContentComponent::mantaDisconnected()

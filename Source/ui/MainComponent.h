@@ -18,7 +18,7 @@
 // status line. It owns the engine, which owns the settings model, keeps the
 // history of the user's edits (Ctrl+Z, Ctrl+Shift+Z) and lays its parts out
 // in proportion to its size.
-class MainContentComponent final : public juce::Component
+class MainContentComponent final : public juce::Component, private juce::Timer
 {
 public:
     // What the panel does at start besides connecting.
@@ -28,6 +28,9 @@ public:
         juce::File memory;
         // A settings file named on the command line, loaded instead of the remembered one.
         juce::File fileToLoad;
+        // Where unsaved settings are kept when a signal ends the program, to
+        // be offered at the next start; empty: nowhere.
+        juce::File recovery;
     };
 
     explicit MainContentComponent (const StartUp& startUp = {});
@@ -43,6 +46,39 @@ public:
     // Shows a message in the status line.
     void showStatus (const juce::String& message);
 
+    // Loads a settings file that a second start of the program named, as a
+    // step the user can undo.
+    void loadFileFromAnotherStart (const juce::File& file);
+
+    // Whether the settings differ from the settings file last loaded or
+    // saved (from the defaults, when there was none).
+    bool hasUnsavedChanges() const;
+    // The window's title: the program's name, the settings file's name, and
+    // " *" while there are unsaved changes.
+    juce::String title() const;
+    // Runs with the new title whenever it changes.
+    std::function<void (const juce::String& title)> onTitleChanged;
+
+    // What to do with unsaved changes before the program ends.
+    enum class UnsavedChoice
+    {
+        save,
+        discard,
+        cancel
+    };
+    // Asks the user; the program's asks with a dialog, tests put their own.
+    std::function<UnsavedChoice()> askAboutUnsavedChanges;
+    // Whether the program may end now: at once without unsaved changes,
+    // else as the user answers. Saving goes to the settings file in use (or
+    // asks for one) and a failed save keeps the program running.
+    bool readyToQuit();
+
+    // Ending without asking (on a signal): unsaved settings go to the
+    // recovery file, offered at the next start.
+    void keepUnsavedSettingsForNextStart();
+    // The offer's action: the kept settings back, as a step the user can undo.
+    void restoreKeptSettings();
+
     // Undoes or redoes the last edit, saying which in the status line.
     void undo();
     void redo();
@@ -57,6 +93,12 @@ private:
     // Remembers the file for the next start; returns what the status line
     // adds when it cannot, else an empty string.
     juce::String remember (const juce::File& file);
+    // After a load or save: remembered for the next start, and the settings
+    // compared with it from now on. Returns what remember() adds.
+    juce::String settingsFileUsed (const juce::File& file);
+    void offerKeptSettings();
+    UnsavedChoice askWithDialog() const;
+    void timerCallback() override;
 
     PanelLook look;
     LastSettingsFile lastSettingsFile;
@@ -67,6 +109,12 @@ private:
     ExpressionSettingsPanel expressionSettings { manta };
     LayoutSettingsPanel layoutSettings { manta.data, history };
     EditorPanel editorPanel { manta.data, history };
+
+    // The settings file in use (last loaded or saved) and its settings.
+    juce::File settingsFile;
+    MantaSettings settingsInFile;
+    juce::File recoveryFile;
+    juce::String shownTitle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

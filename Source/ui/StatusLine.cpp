@@ -7,6 +7,14 @@ StatusLine::StatusLine()
     controls::setUpLabel (*this, label, "statusLabel", {});
     label.setJustificationType (juce::Justification::centred);
     label.setBorderSize ({ 0, 2, 0, 2 });
+    controls::setUpButton (*this, offerButton, "offerButton", {}, {});
+    offerButton.setVisible (false);
+    offerButton.onClick = [this] {
+        auto action = std::move (offerAction);
+        withdrawOffer();
+        if (action)
+            action();
+    };
 }
 
 void StatusLine::layOut (const PanelGrid& grid)
@@ -16,8 +24,27 @@ void StatusLine::layOut (const PanelGrid& grid)
 
 void StatusLine::resized()
 {
-    label.setBounds (getLocalBounds());
+    auto bounds = getLocalBounds();
+    if (offerButton.isVisible())
+        offerButton.setBounds (bounds.removeFromRight (bounds.getWidth() / 4).reduced (1));
+    label.setBounds (bounds);
     controls::fitText (label, 0.6f);
+}
+
+void StatusLine::offer (const juce::String& buttonText, const juce::String& tooltip, std::function<void()> action)
+{
+    offerAction = std::move (action);
+    offerButton.setButtonText (buttonText);
+    offerButton.setTooltip (tooltip);
+    offerButton.setVisible (true);
+    resized();
+}
+
+void StatusLine::withdrawOffer()
+{
+    offerAction = nullptr;
+    offerButton.setVisible (false);
+    resized();
 }
 
 void StatusLine::show (const juce::String& message)

@@ -24,10 +24,18 @@ public:
 
     juce::String text() const { return label.getText(); }
 
+    // Shows a button at the end of the line that runs the action once; it
+    // stays, whatever the line shows, until clicked or withdrawn.
+    void offer (const juce::String& buttonText, const juce::String& tooltip, std::function<void()> action);
+    void withdrawOffer();
+    bool isOffering() const { return offerButton.isVisible(); }
+
 private:
     void setText (const juce::String& text);
 
     juce::Label label;
+    juce::TextButton offerButton;
+    std::function<void()> offerAction;
     juce::String hint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusLine)

@@ -71,6 +71,22 @@ void E2EDriver::runCommand (const juce::String& command)
         pads[static_cast<size_t> (words[1].getIntValue())] = words[0] == "press" ? words[2].getIntValue() : 0;
         queueState();
     }
+    else if (words[0] == "button")
+    {
+        buttons[static_cast<size_t> (words[1].getIntValue() & 3)] = words[2].getIntValue();
+        queueState();
+    }
+    else if (words[0] == "answer-close" && panel != nullptr)
+    {
+        using Choice = MainContentComponent::UnsavedChoice;
+        const auto choice = words[1] == "save" ? Choice::save : words[1] == "discard" ? Choice::discard : Choice::cancel;
+        panel->askAboutUnsavedChanges = [choice] { return choice; };
+    }
+    else if (words[0] == "click-offer" && panel != nullptr)
+    {
+        if (auto* offer = controls::find<juce::Button> (*panel, "offerButton"))
+            offer->triggerClick();
+    }
     else if (words[0] == "unplug")
     {
         vm::unplug (device);
@@ -108,6 +124,7 @@ void E2EDriver::queueState()
 {
     vm::DeviceState state;
     std::copy (pads.begin(), pads.end(), state.pads.begin());
+    std::copy (buttons.begin(), buttons.end(), state.buttons.begin());
     vm::queueReport (device, vm::buildReport (state));
 }
 
@@ -135,6 +152,8 @@ void E2EDriver::writeState()
           << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
           << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
           << "deviceState=" << (deviceState < 4 ? deviceStates[deviceState] : "invalid") << "\n"
+          << "title=" << panel->getTopLevelComponent()->getName() << "\n"
+          << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"
           << "commands=" << commandsDone << "\n";
     folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");
     folder.getChildFile ("state.tmp").moveFileTo (folder.getChildFile ("state.txt"));

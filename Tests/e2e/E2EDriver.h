@@ -11,14 +11,19 @@
 // Drives the real application from an end-to-end test script through files
 // in one folder:
 //   commands.txt  lines the script appends: "press <pad> <value>",
-//                 "release <pad>", "unplug", "plug", "plug-locked" (a
-//                 Manta the user may not open), "unlock" (now they may),
+//                 "release <pad>", "button <0-3> <value>" (0 releases),
+//                 "unplug", "plug", "plug-locked" (a Manta the user may
+//                 not open), "unlock" (now they may), "answer-close
+//                 <save|discard|cancel>" (the answer to the question about
+//                 unsaved changes), "click-offer" (the status line's button),
 //                 "fail-writes refused|gone|none" (how the device answers
 //                 LED reports), "hang-writes <ms>" (each LED report blocks
 //                 that long; 0 ends it), "request-leds" (the LEDs sent again)
 //   state.txt     rewritten continuously: the connect button, the status
 //                 line, the device and MIDI state, the channel, the free
-//                 layout's first note, the edit mode and the shown editor
+//                 layout's first note, the edit mode and the shown editor,
+//                 the window's title and whether the status line offers
+//                 something
 //   midi.txt      every MIDI message sent, one per line
 //   leds.txt      every LED frame written to the device, as 16 hex bytes
 class E2EDriver final : private juce::Timer, private MidiIO::Observer
@@ -58,4 +63,5 @@ private:
     std::ofstream midiLog;
     std::ofstream ledLog;
     std::array<int, 48> pads {};
+    std::array<int, 4> buttons {};
 };

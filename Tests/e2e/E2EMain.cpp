@@ -16,7 +16,8 @@ public:
 
         PadweaveApplication::initialise (commandLine);
 
-        if (auto* panel = dynamic_cast<MainContentComponent*> (mainWindow->getContentComponent()))
+        // A second start hands over and ends without a window.
+        if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
             driver->attach (*panel);
     }
 

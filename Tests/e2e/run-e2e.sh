@@ -60,7 +60,8 @@ pid=$!
 sizeOf() { xdotool getwindowgeometry "$1" 2>/dev/null | grep Geometry | awk '{print $2}'; }
 size() { sizeOf "$wid"; }
 sizeIs() { [ "$(size)" = "$1" ]; }
-visibleWindows() { xdotool search --onlyvisible --name '^Padweave$' 2>/dev/null || true; }
+# The title is "Padweave", then the settings file's name and a mark for unsaved changes.
+visibleWindows() { xdotool search --onlyvisible --name '^Padweave( |$)' 2>/dev/null || true; }
 # While the program sets its window up, JUCE shows and replaces it more than
 # once (a first one at JUCE's default 128x128). On a PC that is too quick to
 # see; under emulation the script can catch one that is about to go. The
@@ -221,8 +222,17 @@ command release 1
 waitFor "both MPE notes ended" bash -c "grep -q '^main ch2 off ' '$out/midi.txt' && grep -q '^main ch3 off ' '$out/midi.txt'"
 shot mpe
 
+# The settings have changed (MPE): the title says so, and closing asks what
+# to do with them. Cancelled, the program runs on.
+waitFor "the title marks unsaved changes" stateIs title "Padweave *"
+command answer-close cancel
+xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
+pause 0.5
+kill -0 $pid 2>/dev/null || fail "closing quit although the user cancelled"
+
 # Closing the window (the window manager's Alt+F4, as its close button does)
-# quits, with the LEDs dark.
+# without saving quits, with the LEDs dark.
+command answer-close discard
 xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
 status=0
 wait $pid || status=$?
@@ -242,6 +252,7 @@ runOnce() { # <folder> [settings file]
     mkdir -p "$dir"
     touch "$dir/commands.txt"
     out=$dir
+    commandsSent=0
     PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" "$@" > "$dir/stdout.txt" 2>&1 &
     pid=$!
     wid=
@@ -319,5 +330,66 @@ command release 33
 quitStarted=$SECONDS
 quitOnce
 [ $((SECONDS - quitStarted)) -le $((10 * scale)) ] || fail "quitting took $((SECONDS - quitStarted)) s"
+
+# ---- signals, unsaved settings, one instance ----
+ledsDark() {
+    local last dark
+    last=$(tail -n 1 "$out/leds.txt")
+    dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
+    [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
+}
+endBySignal() { # <signal>: the program ends as closing it does, asking nothing
+    kill -"$1" $pid
+    local code=0
+    wait $pid || code=$?
+    pid=
+    [ $code -eq 0 ] || fail "exit status $code after SIG$1"
+    ledsDark
+}
+recovery="$HOME/.config/Padweave/recovery.manta"
+sed 's/ channel="1"/ channel="5"/' "$here/../model/data/default.manta" > "$base/concert.manta"
+sed 's/ channel="1"/ channel="7"/' "$here/../model/data/default.manta" > "$base/other.manta"
+
+# SIGTERM (a service manager's stop) with a note held and a change unsaved:
+# the note ends, the LEDs go dark, the exit status is 0, and the unsaved
+# settings are kept for the next start.
+runOnce "$base/signal-term" "$base/concert.manta"
+waitFor "the file's name in the title" stateIs title "Padweave - concert.manta"
+command press 0 150
+waitFor "note-on for pad 0" bash -c "grep -q '^main ch5 on 30 ' '$out/midi.txt'"
+command button 1 100
+waitFor "the title marks the transposition unsaved" stateIs title "Padweave - concert.manta *"
+endBySignal TERM
+midiHas "main ch5 off 30 v64" || fail "the held note did not end on SIGTERM"
+[ -f "$recovery" ] || fail "the unsaved settings were not kept in $recovery"
+
+# The next start offers them; one click brings them back, unsaved still.
+runOnce "$base/recovered"
+waitFor "the kept settings offered" stateIs offer 1
+command click-offer
+waitFor "the kept settings restored" stateIs status "Restored the settings not saved when Padweave was last ended"
+[ "$(state offer)" = 0 ] || fail "still offered after restoring"
+[ ! -e "$recovery" ] || fail "the recovery file stays after restoring"
+waitFor "restored and unsaved" stateIs title "Padweave - concert.manta *"
+
+# A second start hands its file to the running program and ends.
+mkdir -p "$base/second"
+touch "$base/second/commands.txt"
+code=0
+PADWEAVE_E2E_DIR="$base/second" PADWEAVE_E2E_SERIAL=1234 timeout $((20 * scale)) "${emulator[@]}" "$app" "$base/other.manta" \
+    > "$base/second/stdout.txt" 2>&1 || code=$?
+[ $code -eq 0 ] || fail "the second start ended with status $code"
+waitFor "the handed-over file loaded" stateIs status 'Loaded "other.manta"'
+[ "$(state channel)" = 7 ] || fail "channel $(state channel) after the handed-over file"
+oneWindow || fail "more than one window"
+
+# SIGHUP with nothing unsaved: ends alike, and keeps nothing.
+waitFor "nothing unsaved" stateIs title "Padweave - other.manta"
+endBySignal HUP
+[ ! -e "$recovery" ] || fail "settings kept although nothing was unsaved"
+
+# SIGINT (Ctrl+C) alike.
+runOnce "$base/signal-int"
+endBySignal INT
 
 echo "end-to-end test passed"

@@ -1,6 +1,11 @@
 #include "EngineTestHelpers.h"
 
+#include <chrono>
 #include <map>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void EngineTest::SetUp()
 {
@@ -40,18 +45,6 @@ Lines EngineTest::takeMidi()
     return lines;
 }
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (testtime::limitMs (timeoutMs));
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-    return true;
-}
-
 int unmatchedNotes (const std::vector<MidiRecorder::Sent>& sent)
 {
     std::map<std::pair<int, int>, int> sounding;
@@ -67,4 +60,45 @@ int unmatchedNotes (const std::vector<MidiRecorder::Sent>& sent)
     for (const auto& entry : sounding)
         total += entry.second;
     return total;
+}
+
+CapturedLines::CapturedLines()
+{
+    int ends[2];
+    if (pipe2 (ends, O_CLOEXEC) == 0)
+    {
+        readEnd = ends[0];
+        writeEnd = ends[1];
+        fcntl (readEnd, F_SETFL, O_NONBLOCK);
+    }
+    log = std::make_unique<OutputLog> (writeEnd);
+    redirect = std::make_unique<OutputLog::Redirect> (*log);
+}
+
+CapturedLines::~CapturedLines()
+{
+    redirect.reset();
+    log.reset();
+    close (readEnd);
+    close (writeEnd);
+}
+
+std::string CapturedLines::text()
+{
+    // The log writes in order: once this line is out, so is everything before it.
+    const std::string end = "(end of the captured lines)\n";
+    log->post (end);
+    std::string read;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (testtime::limitMs (3000));
+    while (read.find (end) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        char buffer[4096];
+        const auto n = ::read (readEnd, buffer, sizeof (buffer));
+        if (n > 0)
+            read.append (buffer, static_cast<size_t> (n));
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    const auto at = read.find (end);
+    return at == std::string::npos ? read : read.substr (0, at);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "MessageLoopWait.h"
 #include "MidiRecorder.h"
 #include "ModePrinting.h"
 #include "TestTime.h"
 #include "MyManta.h"
+#include "OutputLog.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -69,9 +71,24 @@ struct LastingLog final : MidiIO::Observer
     std::vector<MidiRecorder::Sent> sent;
 };
 
-// Pumps the message loop until the condition holds or the time (scaled by
-// testtime::scale) is up.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
 
 // Counts note-ons that no note-off with the same note and channel has ended.
 int unmatchedNotes (const std::vector<MidiRecorder::Sent>& sent);
+
+// The program's output lines (OutputLog), caught while it exists instead of
+// going to standard output.
+class CapturedLines final
+{
+public:
+    CapturedLines();
+    ~CapturedLines();
+
+    // Every line posted since, once the log has written it.
+    std::string text();
+
+private:
+    int readEnd = -1;
+    int writeEnd = -1;
+    std::unique_ptr<OutputLog> log;
+    std::unique_ptr<OutputLog::Redirect> redirect;
+};

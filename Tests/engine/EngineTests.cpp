@@ -48,10 +48,10 @@ TEST_F (EngineTest, MantaVelocityModeWaitsForTheDevicesVelocity)
     pad (0, 120);
     EXPECT_TRUE (takeMidi().empty());
 
-    ::testing::internal::CaptureStdout();
+    CapturedLines captured;
     velocity (0, 0);
     pad (0, 0);
-    const auto printed = ::testing::internal::GetCapturedStdout();
+    const auto printed = captured.text();
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64" }));
     EXPECT_NE (printed.find ("NOTEOFF from Vel padnum = 0 \n"), std::string::npos) << printed;
 }
@@ -318,11 +318,11 @@ TEST_F (EngineTest, Sliders)
 
 TEST_F (EngineTest, PortamentoControllerHalvesItsOwnSliderOnly)
 {
-    ::testing::internal::CaptureStdout();
+    CapturedLines captured;
     manta->SliderEvent (0, 4095);
     manta->SliderEvent (1, 4095);
     manta->SliderEvent (1, 5000);
-    const auto printed = ::testing::internal::GetCapturedStdout();
+    const auto printed = captured.text();
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 2=127", "main ch1 cc 5=63" }));
     EXPECT_NE (printed.find ("porta change64 5000 \n"), std::string::npos) << printed;
     size_t lines = 0;

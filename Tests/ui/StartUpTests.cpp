@@ -53,6 +53,7 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-start", "");
         folder.createDirectory();
         memory = folder.getChildFile ("config").getChildFile ("Padweave").getChildFile ("Padweave.settings");
+        recovery = memory.getSiblingFile ("recovery.manta");
     }
 
     void TearDown() override
@@ -74,7 +75,7 @@ protected:
 
     void start (const juce::File& fromCommandLine = {})
     {
-        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine });
+        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine, recovery });
     }
 
     juce::String status() { return label (*panel, "statusLabel").getText(); }
@@ -88,6 +89,7 @@ protected:
 
     juce::File folder;
     juce::File memory;
+    juce::File recovery;
     std::unique_ptr<MainContentComponent> panel;
 };
 } // namespace
@@ -294,5 +296,158 @@ TEST_F (StartUpTest, SavingOverAFileAsksAboutTheFileThatWillBeWritten)
             EXPECT_TRUE (asked.isEmpty()) << c.typed << ": a new file needs no question";
             EXPECT_EQ (status(), "Saved settings to \"rehearsal.manta\"");
         }
+    }
+}
+
+// The window's title names the settings file in use and marks unsaved
+// changes; going back to what the file holds clears the mark.
+TEST_F (StartUpTest, TheTitleShowsTheFileAndMarksUnsavedChanges)
+{
+    start();
+    juce::StringArray titlesShown;
+    panel->onTitleChanged = [&] (const juce::String& title) { titlesShown.add (title); };
+    EXPECT_EQ (panel->title(), "Padweave");
+    EXPECT_FALSE (panel->hasUnsavedChanges());
+
+    panel->manta.data.transpose (1);
+    EXPECT_EQ (panel->title(), "Padweave *");
+    for (int i = 0; i < 40 && titlesShown.isEmpty(); ++i)
+        pump (20);
+    EXPECT_EQ (titlesShown, juce::StringArray { "Padweave *" }) << "the window hears of it by itself";
+
+    auto& topBar = control<TopBar> (*panel, "topBar");
+    topBar.chooseFileToSave = [this] { return folder.getChildFile ("set"); };
+    topBar.saveSettings();
+    EXPECT_EQ (panel->title(), "Padweave - set.manta");
+    EXPECT_EQ (titlesShown.strings.getLast(), "Padweave - set.manta");
+
+    panel->manta.data.channel.store (9);
+    EXPECT_EQ (panel->title(), "Padweave - set.manta *");
+    panel->manta.data.channel.store (1);
+    EXPECT_EQ (panel->title(), "Padweave - set.manta") << "back to what the file holds";
+
+    const auto other = settingsFile ("other.manta", 4);
+    topBar.chooseFileToLoad = [other] { return other; };
+    topBar.loadSettings();
+    EXPECT_EQ (panel->title(), "Padweave - other.manta");
+    panel->undo();
+    EXPECT_EQ (panel->title(), "Padweave - other.manta *") << "the settings before the load are not in the file";
+}
+
+namespace
+{
+using Choice = MainContentComponent::UnsavedChoice;
+
+struct CloseCase
+{
+    const char* name;
+    bool changed;
+    bool fileInUse;
+    Choice answer;
+    bool chooserGivesFile;
+    bool asked;
+    bool quits;
+    // Where the changed channel (9) ends up saved, if anywhere.
+    const char* savedTo;
+};
+
+void PrintTo (const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosingWithUnsavedChanges : public StartUpTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+} // namespace
+
+TEST_P (ClosingWithUnsavedChanges, AsksAndDoesWhatTheUserSays)
+{
+    const auto& c = GetParam();
+    start (c.fileInUse ? settingsFile ("set.manta", 3) : juce::File());
+    int questions = 0;
+    panel->askAboutUnsavedChanges = [&] {
+        ++questions;
+        return c.answer;
+    };
+    auto& topBar = control<TopBar> (*panel, "topBar");
+    topBar.chooseFileToSave = [this, &c] { return c.chooserGivesFile ? folder.getChildFile ("chosen") : juce::File(); };
+    if (c.changed)
+        panel->manta.data.channel.store (9);
+
+    EXPECT_EQ (panel->readyToQuit(), c.quits);
+    EXPECT_EQ (questions, c.asked ? 1 : 0);
+    for (const auto* name : { "set.manta", "chosen.manta" })
+    {
+        const auto file = folder.getChildFile (name);
+        const bool holdsTheChange = file.loadFileAsString().contains ("channel=\"9\"");
+        EXPECT_EQ (holdsTheChange, juce::String (c.savedTo) == name) << name;
+    }
+    if (! c.quits)
+    {
+        EXPECT_EQ (panel->manta.data.channel.load(), c.changed ? 9 : 3) << "nothing lost by staying";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Answers, ClosingWithUnsavedChanges,
+    ::testing::Values (
+        CloseCase { "nothing changed", false, true, Choice::cancel, false, false, true, "" },
+        CloseCase { "cancel", true, true, Choice::cancel, false, true, false, "" },
+        CloseCase { "don't save", true, true, Choice::discard, false, true, true, "" },
+        CloseCase { "save to the file in use", true, true, Choice::save, false, true, true, "set.manta" },
+        CloseCase { "save, a file chosen", true, false, Choice::save, true, true, true, "chosen.manta" },
+        CloseCase { "save, the choice cancelled", true, false, Choice::save, false, true, false, "" }),
+    [] (const auto& testInfo) { return std::to_string (testInfo.index); });
+
+// Ended by a signal, nobody answers: unsaved settings are kept, offered at
+// the next start, and one click brings them back as a step to undo.
+TEST_F (StartUpTest, UnsavedSettingsKeptOnASignalAreOfferedAtTheNextStart)
+{
+    start (settingsFile ("set.manta", 3));
+    panel->manta.data.channel.store (9);
+    panel->keepUnsavedSettingsForNextStart();
+    ASSERT_TRUE (recovery.existsAsFile());
+
+    panel.reset();
+    start();
+    EXPECT_EQ (channel(), 3) << "the file used last is loaded as always";
+    auto& offer = button (*panel, "offerButton");
+    ASSERT_TRUE (offer.isVisible());
+    clickButton (offer);
+    EXPECT_EQ (channel(), 9);
+    EXPECT_FALSE (offer.isVisible());
+    EXPECT_FALSE (recovery.exists());
+    EXPECT_EQ (panel->title(), "Padweave - set.manta *") << "restored, and still unsaved";
+    panel->undo();
+    EXPECT_EQ (channel(), 3);
+}
+
+TEST_F (StartUpTest, NothingUnsavedKeepsNothing)
+{
+    start (settingsFile ("set.manta", 3));
+    panel->keepUnsavedSettingsForNextStart();
+    EXPECT_FALSE (recovery.exists());
+}
+
+// The next save or load withdraws the offer, and the kept settings go.
+TEST_F (StartUpTest, ASaveOrLoadWithdrawsTheOffer)
+{
+    for (const bool save : { true, false })
+    {
+        MantaSettings kept;
+        kept.channel = 12;
+        recovery.getParentDirectory().createDirectory();
+        ASSERT_EQ (MantaData::saveToFile (kept.toValueTree(), recovery).outcome, FileResult::succeeded);
+        start();
+        ASSERT_TRUE (button (*panel, "offerButton").isVisible());
+        auto& topBar = control<TopBar> (*panel, "topBar");
+        const auto other = settingsFile ("other.manta", 4);
+        topBar.chooseFileToSave = [this] { return folder.getChildFile ("mine"); };
+        topBar.chooseFileToLoad = [other] { return other; };
+        if (save)
+            topBar.saveSettings();
+        else
+            topBar.loadSettings();
+        EXPECT_FALSE (button (*panel, "offerButton").isVisible()) << (save ? "save" : "load");
+        EXPECT_FALSE (recovery.exists()) << (save ? "save" : "load");
+        panel.reset();
     }
 }

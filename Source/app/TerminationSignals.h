@@ -1,0 +1,30 @@
+#pragma once
+
+#include <csignal>
+#include <functional>
+
+// The signals that ask the program to end: SIGTERM (a service manager's
+// stop, a shutdown), SIGHUP (the terminal went away) and SIGINT (Ctrl+C).
+// Left to their defaults they kill the program where it stands, with notes
+// hanging and the Manta's LEDs lit. Instead the handler only writes the
+// signal's number into a pipe, and the message loop reads it there and runs
+// `onSignal` on the message thread, which ends the program in order.
+// Installed while the object exists (one at a time); JUCE's own SIGINT
+// handler, installed with the message loop, is replaced.
+class TerminationSignals final
+{
+public:
+    explicit TerminationSignals (std::function<void (int signal)> onSignal);
+    ~TerminationSignals();
+
+    TerminationSignals (const TerminationSignals&) = delete;
+    TerminationSignals& operator= (const TerminationSignals&) = delete;
+
+    static constexpr int handled[3] = { SIGTERM, SIGHUP, SIGINT };
+
+private:
+    void readSignals();
+
+    std::function<void (int)> onSignal;
+    int readEnd = -1;
+};
