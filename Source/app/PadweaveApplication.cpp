@@ -20,6 +20,7 @@ void PadweaveApplication::initialise (const juce::String&)
 {
     MainContentComponent::StartUp startUp;
     startUp.memory = LastSettingsFile::defaultStorage();
+    startUp.version = getApplicationVersion();
     const auto arguments = getCommandLineParameterArray();
     if (! arguments.isEmpty() && arguments[0].isNotEmpty())
         startUp.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
@@ -39,16 +40,8 @@ void PadweaveApplication::systemRequestedQuit()
 }
 
 PadweaveApplication::MainWindow::MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp)
-    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+    : PanelWindow (name, startUp)
 {
-    setUsingNativeTitleBar (true);
-    setContentOwned (new MainContentComponent (startUp), true);
-    centreWithSize (getWidth(), getHeight());
-    setResizable (true, true);
-    setResizeLimits (500, 500, 1200, 1200);
-    setVisible (true);
-    // The panel takes the keys (Ctrl+Z, Ctrl+S ...) from the start.
-    getContentComponent()->grabKeyboardFocus();
 }
 
 void PadweaveApplication::MainWindow::closeButtonPressed()

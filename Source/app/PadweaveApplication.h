@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainComponent.h"
+#include "PanelWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +20,7 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
-    class MainWindow final : public juce::DocumentWindow
+    class MainWindow final : public PanelWindow
     {
     public:
         MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp);

@@ -417,19 +417,16 @@ void MyManta::setLEDs (int index)
     if (ledSource == nullptr)
         return;
 
+    // In "Red Only" the device itself shows yellow on touch: a single pad's
+    // colour follows the same rule as the whole picture.
     if (index == allPads)
     {
-        // In "Red Only" the device itself shows yellow on touch.
-        const bool redOnly = servedLedMode == DeviceLedMode::redOnly;
         for (int pad = 0; pad < numPads; ++pad)
-        {
-            const int colour = ledSource[pad].load();
-            SetPadLED (colour == 1 && redOnly ? 0 : colour, pad);
-        }
+            SetPadLED (LayoutLeds::colourOnDevice (ledSource[pad].load(), servedLedMode), pad);
     }
     else if (index >= 0 && index < numPads)
     {
-        SetPadLED (ledSource[index].load(), index);
+        SetPadLED (LayoutLeds::colourOnDevice (ledSource[index].load(), servedLedMode), index);
     }
 }
 

@@ -3,6 +3,7 @@
 namespace
 {
 const char* const lastFileKey = "lastSettingsFile";
+const char* const windowBoundsKey = "windowBounds";
 
 juce::PropertiesFile::Options storageOptions()
 {
@@ -44,9 +45,33 @@ juce::File LastSettingsFile::file() const
 
 void LastSettingsFile::remember (const juce::File& settingsFile)
 {
+    store (lastFileKey, settingsFile.getFullPathName());
+}
+
+juce::Rectangle<int> LastSettingsFile::windowBounds() const
+{
+    if (properties == nullptr)
+        return {};
+    // Four whole numbers, "x y width height"; anything else is no bounds.
+    const auto numbers = juce::StringArray::fromTokens (properties->getValue (windowBoundsKey), " ", "");
+    if (numbers.size() != 4)
+        return {};
+    for (const auto& number : numbers)
+        if (! number.containsOnly ("-0123456789") || number.length() > 6)
+            return {};
+    return { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() };
+}
+
+void LastSettingsFile::rememberWindowBounds (juce::Rectangle<int> bounds)
+{
+    store (windowBoundsKey, bounds.toString());
+}
+
+void LastSettingsFile::store (const char* key, const juce::String& value)
+{
     if (properties == nullptr)
         return;
-    properties->setValue (lastFileKey, settingsFile.getFullPathName());
+    properties->setValue (key, value);
     // A first run has no config folder yet.
     properties->getFile().getParentDirectory().createDirectory();
     properties->saveIfNeeded();

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
 // The settings file last saved or loaded, remembered from one run to the
 // next in a small properties file of the user's, so the program starts with
-// the settings it was last used with.
+// the settings it was last used with; and where its window was.
 class LastSettingsFile final
 {
 public:
@@ -24,7 +25,14 @@ public:
     // Remembers the file at once, so that a crash does not forget it.
     void remember (const juce::File& settingsFile);
 
+    // The window's bounds when it was last closed, or an empty rectangle.
+    juce::Rectangle<int> windowBounds() const;
+    void rememberWindowBounds (juce::Rectangle<int> bounds);
+
 private:
+    // Stores a value at once, so that a crash does not forget it.
+    void store (const char* key, const juce::String& value);
+
     std::unique_ptr<juce::PropertiesFile> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LastSettingsFile)

@@ -34,6 +34,7 @@ MainContentComponent::MainContentComponent (const StartUp& startUp) : lastSettin
     manta.data.status.onMessage = [this] (const juce::String& message) { showStatus (message); };
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
     topBar.onFileUsed = [this] (const juce::File& file) { lastSettingsFile.remember (file); };
+    topBar.version = startUp.version;
 
     topBar.toggleConnection();
     setSize (600, 600);
@@ -60,6 +61,7 @@ void MainContentComponent::paint (juce::Graphics& g)
 void MainContentComponent::resized()
 {
     const PanelGrid grid (getWidth(), getHeight());
+    look.setMinimumTextHeight (grid.readableTextHeight());
     topBar.layOut (grid);
     expressionSettings.layOut (grid);
     layoutSettings.layOut (grid);

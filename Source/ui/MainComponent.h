@@ -28,6 +28,8 @@ public:
         juce::File memory;
         // A settings file named on the command line, loaded instead of the remembered one.
         juce::File fileToLoad;
+        // The program's version, as the build states it, for "About".
+        juce::String version;
     };
 
     explicit MainContentComponent (const StartUp& startUp = {});
@@ -46,6 +48,9 @@ public:
     // Undoes or redoes the last edit, saying which in the status line.
     void undo();
     void redo();
+
+    // Where the last settings file and the window's place are remembered.
+    LastSettingsFile& settingsMemory() { return lastSettingsFile; }
 
     // Declared first, so it outlives the editors and controls that show its model.
     MyManta manta;

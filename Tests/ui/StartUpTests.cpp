@@ -72,7 +72,7 @@ protected:
 
     void start (const juce::File& fromCommandLine = {})
     {
-        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine });
+        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine, {} });
     }
 
     juce::String status() { return label (*panel, "statusLabel").getText(); }
