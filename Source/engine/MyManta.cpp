@@ -417,16 +417,16 @@ void MyManta::setLEDs (int index)
     if (ledSource == nullptr)
         return;
 
-    // In "Red Only" the device itself shows yellow on touch: a single pad's
-    // colour follows the same rule as the whole picture.
     if (index == allPads)
     {
+        // In "Red Only" the device itself shows yellow on touch.
         for (int pad = 0; pad < numPads; ++pad)
             SetPadLED (LayoutLeds::colourOnDevice (ledSource[pad].load(), servedLedMode), pad);
     }
     else if (index >= 0 && index < numPads)
     {
-        SetPadLED (LayoutLeds::colourOnDevice (ledSource[index].load(), servedLedMode), index);
+        // A single pad is sent as it is, as the device has always been sent it.
+        SetPadLED (ledSource[index].load(), index);
     }
 }
 
