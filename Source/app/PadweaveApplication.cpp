@@ -31,6 +31,7 @@ void PadweaveApplication::initialise (const juce::String&)
     startUp.memory = LastSettingsFile::defaultStorage();
     startUp.fileToLoad = fileNamedOnCommandLine();
     startUp.recovery = startUp.memory.getSiblingFile ("recovery.manta");
+    startUp.version = getApplicationVersion();
 
     instance = std::make_unique<SingleInstance> (startUp.memory.getParentDirectory());
     if (! instance->isFirst())
@@ -60,8 +61,8 @@ juce::File PadweaveApplication::fileNamedOnCommandLine() const
 void PadweaveApplication::endBySignal()
 {
     // Nobody may be there to answer a question: what is unsaved is kept.
-    if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
-        panel->keepUnsavedSettingsForNextStart();
+    if (mainWindow != nullptr)
+        mainWindow->panel().keepUnsavedSettingsForNextStart();
     quit();
 }
 
@@ -80,37 +81,22 @@ void PadweaveApplication::anotherInstanceStarted (const juce::String& message)
     // The message is the absolute path of the file the other start named, or empty.
     if (! juce::File::isAbsolutePath (message))
         return;
-    if (auto* panel = mainWindow->panel())
-        panel->loadFileFromAnotherStart (juce::File (message));
+    mainWindow->panel().loadFileFromAnotherStart (juce::File (message));
 }
 
 void PadweaveApplication::systemRequestedQuit()
 {
-    if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
-        if (! panel->readyToQuit())
-            return;
+    if (mainWindow != nullptr && ! mainWindow->panel().readyToQuit())
+        return;
     quit();
 }
 
 PadweaveApplication::MainWindow::MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp)
-    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+    : PanelWindow (name, startUp)
 {
-    setUsingNativeTitleBar (true);
-    auto* content = new MainContentComponent (startUp);
-    setContentOwned (content, true);
-    content->onTitleChanged = [this] (const juce::String& title) { setName (title); };
-    setName (content->title());
-    centreWithSize (getWidth(), getHeight());
-    setResizable (true, true);
-    setResizeLimits (500, 500, 1200, 1200);
-    setVisible (true);
-    // The panel takes the keys (Ctrl+Z, Ctrl+S ...) from the start.
-    getContentComponent()->grabKeyboardFocus();
-}
-
-MainContentComponent* PadweaveApplication::MainWindow::panel() const
-{
-    return dynamic_cast<MainContentComponent*> (getContentComponent());
+    auto& content = panel();
+    content.onTitleChanged = [this] (const juce::String& title) { setName (title); };
+    setName (content.title());
 }
 
 void PadweaveApplication::MainWindow::closeButtonPressed()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainComponent.h"
 #include "OutputLog.h"
+#include "PanelWindow.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 
@@ -25,12 +25,11 @@ public:
     void anotherInstanceStarted (const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
-    class MainWindow final : public juce::DocumentWindow
+    class MainWindow final : public PanelWindow
     {
     public:
         MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp);
         void closeButtonPressed() override;
-        MainContentComponent* panel() const;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

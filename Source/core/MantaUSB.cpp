@@ -142,6 +142,10 @@ void MantaUSB::adoptHandle (hid_device* handle)
         serialString[0] = L'\0';
     serialString[serialStringLength] = L'\0';
     serialNumber = parseSerialNumber (serialString);
+    {
+        std::lock_guard<std::mutex> lock (serialTextMutex);
+        serialText = serialString;
+    }
 
     hid_set_nonblocking (handle, 1);
 
@@ -192,6 +196,12 @@ std::vector<MantaUSB::Attached> MantaUSB::ListAttached()
 bool MantaUSB::IsConnected()
 {
     return deviceHandle.load() != nullptr;
+}
+
+std::wstring MantaUSB::GetSerialString()
+{
+    std::lock_guard<std::mutex> lock (serialTextMutex);
+    return serialText;
 }
 
 int MantaUSB::GetSerialNumber()

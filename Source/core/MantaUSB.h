@@ -88,6 +88,9 @@ public:
     bool ConnectPath (const std::string& path);
     bool IsConnected();
     int GetSerialNumber();
+    // The serial-number string as the connected (or last connected) device
+    // gives it, which need not be a number; empty when it does not tell.
+    std::wstring GetSerialString();
     void Disconnect();
     void WriteFrame (unsigned char* frame, bool forceNewEntry);
     static void HandleEvents();
@@ -129,6 +132,9 @@ public:
 
     int serialNumber = 0;
     int instanceNumber = 0;
+    // Written by whichever thread connects, read by the window.
+    std::mutex serialTextMutex;
+    std::wstring serialText;
     std::atomic<hid_device*> deviceHandle { nullptr };
 
     static std::list<MantaUSB*> mantaList;

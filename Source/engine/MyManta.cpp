@@ -489,15 +489,12 @@ void MyManta::setLEDs (int index)
     if (index == allPads)
     {
         // In "Red Only" the device itself shows yellow on touch.
-        const bool redOnly = servedLedMode == DeviceLedMode::redOnly;
         for (int pad = 0; pad < numPads; ++pad)
-        {
-            const int colour = ledSource[pad].load();
-            SetPadLED (colour == 1 && redOnly ? 0 : colour, pad);
-        }
+            SetPadLED (LayoutLeds::colourOnDevice (ledSource[pad].load(), servedLedMode), pad);
     }
     else if (index >= 0 && index < numPads)
     {
+        // A single pad is sent as it is, as the device has always been sent it.
         SetPadLED (ledSource[index].load(), index);
     }
 }

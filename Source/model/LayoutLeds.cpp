@@ -5,6 +5,22 @@ int LayoutLeds::pitchClassOf (int note)
     return isPlayable (note) ? (note + 3) % 12 : -1;
 }
 
+int LayoutLeds::colourOnDevice (int colour, DeviceLedMode mode)
+{
+    switch (checkedMode (mode))
+    {
+        case DeviceLedMode::redAndYellow: return colour;
+        case DeviceLedMode::redOnly: return colour == 1 ? 0 : colour;
+        case DeviceLedMode::yellowOnTouchOnly: return 0;
+    }
+    return colour;
+}
+
+bool LayoutLeds::deviceLightsTouchedPads (DeviceLedMode mode)
+{
+    return mode == DeviceLedMode::redOnly || mode == DeviceLedMode::yellowOnTouchOnly;
+}
+
 int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode)
 {
     const int note = arrays.notes[pad].load();

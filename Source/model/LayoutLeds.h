@@ -37,6 +37,13 @@ public:
     // (note + 3) mod 12, so 0 is A and 3 is C; -1 for a note that is not playable.
     static int pitchClassOf (int note);
 
+    // The colour the device shows for a pad of this colour in a device LED
+    // mode while the pad is not touched: "Red Only" leaves yellow dark and
+    // "yellow on touch only" every pad.
+    static int colourOnDevice (int colour, DeviceLedMode mode);
+    // Whether the device lights a touched pad yellow by itself in this mode.
+    static bool deviceLightsTouchedPads (DeviceLedMode mode);
+
     // The colour a pad with this note shows in the given arrays and mode.
     static int colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode);
 

@@ -48,6 +48,7 @@ void ArbEditor::resized()
     ledSettingBox.setBounds (c.cut (c.x0, c.g, c.cw, c.h));
     mantaLedModeBox.setBounds (c.cut (c.x0, c.g + c.controlRow, c.cw, c.h));
     clearButton.setBounds (c.cut (c.x0, c.g + 2 * c.controlRow, c.cw, c.h));
+    placePlayingLabel (c.cut (c.x0, c.g + 3 * c.controlRow, c.cw, c.h));
     helpLabel.setBounds (c.cut (c.x0, c.g + 4 * c.controlRow, c.cw, 5 * c.h));
     // Several lines, no larger than the controls' text.
     controls::fitText (helpLabel, 0.6f * c.h / (5 * c.h));

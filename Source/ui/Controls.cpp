@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "PanelLook.h"
+
 namespace controls
 {
 void setUpComboBox (juce::Component& parent, juce::ComboBox& box, const juce::String& id, const juce::String& tooltip,
@@ -87,10 +89,14 @@ void fitText (juce::Label& label, float largestShare, const juce::String& widest
         return showsWholeText (text, font, area, lines, squash);
     };
 
+    // In the panel, never below its readable size; a text that does not fit
+    // there takes more lines, as the label's height allows.
+    const auto* look = dynamic_cast<PanelLook*> (&label.getLookAndFeel());
+    const float smallest = look != nullptr ? juce::jmin (look->getMinimumTextHeight(), 0.9f * area.getHeight()) : 4.0f;
     float height = juce::jmax (1.0f, largestShare * area.getHeight());
-    while (height > 4.0f && ! fits (height))
+    while (height > smallest && ! fits (height))
         height *= 0.95f;
-    label.setFont (juce::Font (height));
+    label.setFont (juce::Font (juce::jmax (height, smallest)));
 }
 
 juce::Component* findById (juce::Component& root, const juce::String& id)

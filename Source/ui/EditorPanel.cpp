@@ -1,6 +1,7 @@
 #include "EditorPanel.h"
 
 #include "Controls.h"
+#include "PanelLook.h"
 
 #include <iostream>
 
@@ -29,6 +30,8 @@ EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (d
     isoEditor.edits.connect (history);
     arbEditor.edits.connect (history);
     isoEditor.showTouches (data.touches);
+    lineGraph.showTouches (data.touches);
+    mapperGraph.showTouches (data.touches);
     arbEditor.showTouches (data.touches);
 
     lineGraph.setComponentID ("lineGraph");
@@ -45,6 +48,13 @@ EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (d
     setUpSelector (freeLayoutButton, "freeLayoutButton", "Free Layout",
                    "activate and set the free note layout and attached led settings", EditMode::freeLayout);
     expGraphButton.setToggleState (true, juce::dontSendNotification);
+
+    isoEditor.isPlaying = [this] { return ! data.arbActive.load(); };
+    arbEditor.isPlaying = [this] { return data.arbActive.load(); };
+    showWhatPlays();
+    // A settings file loaded, or an undo, may change what plays; the model is
+    // looked at a few times a second, which costs nothing when nothing changed.
+    startTimerHz (5);
 
     // Clicks between the selectors and on the empty strip beside them belong
     // to the panel behind.
@@ -113,8 +123,26 @@ void EditorPanel::showEditor()
             break;
     }
 
+    showWhatPlays();
     if (onHint)
         onHint (hintFor (mode));
+}
+
+void EditorPanel::showWhatPlays()
+{
+    const auto* curve = data.activeCurve.load();
+    const bool arbPlays = data.arbActive.load();
+    PanelLook::showPlayingMark (expGraphButton, curve == data.lineGraphCurve.graphMap.data());
+    PanelLook::showPlayingMark (expGraph2Button, curve == data.mapperCurve.curveTable.data());
+    PanelLook::showPlayingMark (isoLayoutButton, ! arbPlays);
+    PanelLook::showPlayingMark (freeLayoutButton, arbPlays);
+    isoEditor.showWhetherPlaying();
+    arbEditor.showWhetherPlaying();
+}
+
+void EditorPanel::timerCallback()
+{
+    showWhatPlays();
 }
 
 juce::TextButton& EditorPanel::selectorFor (EditMode mode)

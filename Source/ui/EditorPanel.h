@@ -11,7 +11,11 @@
 // The four editors, one shown at a time in the editor area, and the four
 // selector buttons above it. Showing a layout editor makes its layout play;
 // showing a curve editor makes its curve play.
-class EditorPanel final : public PanelPart
+//
+// Whichever editor is shown, the selectors mark the layout and the curve
+// that play, as the model has them, and the layout editors say whether
+// their layout plays.
+class EditorPanel final : public PanelPart, private juce::Timer
 {
 public:
     // The editors' changes go to the history, to be undone.
@@ -28,10 +32,15 @@ public:
 
     juce::Rectangle<int> editorAreaInPanel() const { return editorArea + getPosition(); }
 
+    // Marks the selectors of the layout and the curve that play, and tells
+    // the layout editors whether theirs does.
+    void showWhatPlays();
+
     // Receives the hint of each editor shown, for the status line.
     std::function<void (const juce::String&)> onHint;
 
 private:
+    void timerCallback() override;
     void setUpSelector (juce::TextButton& button, const juce::String& id, const juce::String& text,
                         const juce::String& tooltip, EditMode mode);
     void selectEditor (EditMode mode);

@@ -106,6 +106,8 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
         std::cout << "exprOut=" << routed << "expOut=" << routed << std::endl;
     });
 
+    // The boxes start as the rules have them for the model's mode, as after any change.
+    enableExpressionControls();
 }
 
 void ExpressionSettingsPanel::storeAndPanic (juce::ComboBox& box, const char* key, const char* error)

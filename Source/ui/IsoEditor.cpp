@@ -75,6 +75,7 @@ void IsoEditor::resized()
     ledSettingBox.setBounds (c.cut (c.x0, c.g + 2 * c.controlRow, c.cw, c.h));
     mantaLedModeBox.setBounds (c.cut (c.x0, c.g + 3 * c.controlRow, c.cw, c.h));
     clearButton.setBounds (c.cut (c.x0, c.g + 4 * c.controlRow, c.cw, c.h));
+    placePlayingLabel (c.cut (c.x0, c.g + 5 * c.controlRow, c.cw, c.h));
 }
 
 void IsoEditor::loadBoxesFromModel()

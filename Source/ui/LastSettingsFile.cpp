@@ -3,6 +3,7 @@
 namespace
 {
 const char* const lastFileKey = "lastSettingsFile";
+const char* const windowBoundsKey = "windowBounds";
 } // namespace
 
 juce::File LastSettingsFile::defaultStorage()
@@ -34,9 +35,33 @@ juce::File LastSettingsFile::file() const
 
 juce::String LastSettingsFile::remember (const juce::File& settingsFile)
 {
+    return store (lastFileKey, settingsFile.getFullPathName());
+}
+
+juce::Rectangle<int> LastSettingsFile::windowBounds() const
+{
     if (properties == nullptr)
         return {};
-    properties->setValue (lastFileKey, settingsFile.getFullPathName());
+    // Four whole numbers, "x y width height"; anything else is no bounds.
+    const auto numbers = juce::StringArray::fromTokens (properties->getValue (windowBoundsKey), " ", "");
+    if (numbers.size() != 4)
+        return {};
+    for (const auto& number : numbers)
+        if (! number.containsOnly ("-0123456789") || number.length() > 6)
+            return {};
+    return { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() };
+}
+
+void LastSettingsFile::rememberWindowBounds (juce::Rectangle<int> bounds)
+{
+    store (windowBoundsKey, bounds.toString());
+}
+
+juce::String LastSettingsFile::store (const char* key, const juce::String& value)
+{
+    if (properties == nullptr)
+        return {};
+    properties->setValue (key, value);
     return properties->save();
 }
 

@@ -3,12 +3,13 @@
 #include "ConfigFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
 // The settings file last saved or loaded, remembered from one run to the
 // next in a small properties file of the user's, so the program starts with
-// the settings it was last used with.
+// the settings it was last used with; and where its window was.
 class LastSettingsFile final
 {
 public:
@@ -31,7 +32,15 @@ public:
     // aside), as a sentence for the status line, or empty.
     juce::String problemAtStart() const;
 
+    // The window's bounds when it was last closed, or an empty rectangle.
+    juce::Rectangle<int> windowBounds() const;
+    void rememberWindowBounds (juce::Rectangle<int> bounds);
+
 private:
+    // Stores a value at once, so that a crash does not forget it. Returns why
+    // it could not, as the end of a sentence, or an empty string.
+    juce::String store (const char* key, const juce::String& value);
+
     std::unique_ptr<ConfigFile> properties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LastSettingsFile)

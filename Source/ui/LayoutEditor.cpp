@@ -1,5 +1,7 @@
 #include "LayoutEditor.h"
 
+#include "Controls.h"
+
 #include <iostream>
 
 LayoutEditor::LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForErrors, const PadHoneycomb::Look& padLook,
@@ -45,7 +47,30 @@ LayoutEditor::LayoutEditor (NoteLayout& layoutToEdit, StatusReporter& statusForE
     };
     addAndMakeVisible (clearButton);
 
+    playingLabel.setComponentID ("playingLabel");
+    playingLabel.setJustificationType (juce::Justification::centredLeft);
+    playingLabel.setTooltip ("Whether the Manta plays this layout: showing an editor makes its layout play");
+    addAndMakeVisible (playingLabel);
+    showWhetherPlaying();
+
     layout.addChangeListener (this);
+}
+
+void LayoutEditor::showWhetherPlaying()
+{
+    const bool playing = isPlaying == nullptr || isPlaying();
+    const juce::String text (playing ? "playing" : "not playing");
+    if (playingLabel.getText() == text)
+        return;
+    playingLabel.setText (text, juce::dontSendNotification);
+    playingLabel.setColour (juce::Label::textColourId, playing ? juce::Colours::darkgreen : juce::Colours::darkred);
+}
+
+void LayoutEditor::placePlayingLabel (juce::Rectangle<int> bounds)
+{
+    playingLabel.setBounds (bounds);
+    // Sized for the longer text, so that it keeps its size when it changes.
+    controls::fitText (playingLabel, 0.6f, "not playing");
 }
 
 LayoutEditor::~LayoutEditor()
@@ -87,9 +112,7 @@ void LayoutEditor::updateTouches()
 
 void LayoutEditor::paint (juce::Graphics& g)
 {
-    // In these modes the device lights a touched pad yellow by itself.
-    const auto mode = layout.deviceLedMode().load();
-    touches.touchedPadsLightYellow = mode == DeviceLedMode::redOnly || mode == DeviceLedMode::yellowOnTouchOnly;
+    touches.deviceLedMode = layout.deviceLedMode().load();
     PadHoneycomb::paint (g, getLocalBounds(), { padMargin, rowOverlap, padSize, getHeight() }, layout.ledArrays(), look,
                          touches, padCentres, padPaths);
 }

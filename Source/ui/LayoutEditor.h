@@ -42,6 +42,11 @@ public:
     void updateTouches();
     const PadHoneycomb::Touches& touchesShown() const { return touches; }
 
+    // Whether this editor's layout is the one that plays; the label beside
+    // the pads says "playing" or "not playing".
+    std::function<bool()> isPlaying;
+    void showWhetherPlaying();
+
     // Where the user's changes go to be undone.
     EditSteps edits;
 
@@ -56,12 +61,14 @@ public:
 protected:
     // Sizes the honeycomb to the editor and returns the column beside it.
     PadHoneycomb::ControlColumn layOutHoneycomb();
+    void placePlayingLabel (juce::Rectangle<int> bounds);
 
     NoteLayout& layout;
     StatusReporter& status;
     juce::ComboBox ledSettingBox;
     juce::ComboBox mantaLedModeBox;
     juce::TextButton clearButton { "Clear" };
+    juce::Label playingLabel;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -84,6 +84,8 @@ void LineGraph::paint (juce::Graphics& g)
         if (k >= 1)
             g.drawLine (juce::Line<float> (centreOf (curve.nodeArray[static_cast<size_t> (k - 1)]), centre), 2.0f);
     }
+
+    touchMarkers.paint (g, curve.graphMap.data(), xScale, height);
 }
 
 juce::Point<float> LineGraph::centreOf (const Node& node) const

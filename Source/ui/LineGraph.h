@@ -2,6 +2,7 @@
 
 #include "CurveEditorButtons.h"
 #include "EditHistory.h"
+#include "TouchMarkers.h"
 #include "LineGraphCurve.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,10 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    // Shows each pressed pad's value on the curve; touchesShown() for tests.
+    void showTouches (const PadTouches& source) { touchMarkers.showTouches (source); }
+    TouchMarkers& touchesShown() { return touchMarkers; }
 
     // Where the user's changes go to be undone: a whole drag is one step.
     EditSteps edits;
@@ -55,6 +60,9 @@ private:
                                  [this] { edits.step ("Flip curve", [this] { curve.flip(); }); },
                                  [this] { edits.step ("Reset curve", [this] { curve.reset(); }); } };
     juce::Label positionLabel { "positionLabel" };
+
+    // Last, so that its frame ticks stop first.
+    TouchMarkers touchMarkers { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LineGraph)
 };

@@ -44,6 +44,7 @@ MainContentComponent::MainContentComponent (const StartUp& startUp)
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
     topBar.onFileUsed = [this] (const juce::File& file) { return settingsFileUsed (file); };
     askAboutUnsavedChanges = [this] { return askWithDialog(); };
+    topBar.version = startUp.version;
 
     topBar.toggleConnection();
     setSize (600, 600);
@@ -74,6 +75,7 @@ void MainContentComponent::paint (juce::Graphics& g)
 void MainContentComponent::resized()
 {
     const PanelGrid grid (getWidth(), getHeight());
+    look.setMinimumTextHeight (grid.readableTextHeight());
     topBar.layOut (grid);
     expressionSettings.layOut (grid);
     layoutSettings.layOut (grid);

@@ -31,6 +31,8 @@ public:
         // Where unsaved settings are kept when a signal ends the program, to
         // be offered at the next start; empty: nowhere.
         juce::File recovery;
+        // The program's version, as the build states it, for "About".
+        juce::String version;
     };
 
     explicit MainContentComponent (const StartUp& startUp = {});
@@ -82,6 +84,9 @@ public:
     // Undoes or redoes the last edit, saying which in the status line.
     void undo();
     void redo();
+
+    // Where the last settings file and the window's place are remembered.
+    LastSettingsFile& settingsMemory() { return lastSettingsFile; }
 
     // Declared first, so it outlives the editors and controls that show its model.
     MyManta manta;

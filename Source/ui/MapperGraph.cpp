@@ -49,6 +49,8 @@ void MapperGraph::paint (juce::Graphics& g)
         g.fillRect (static_cast<int> (xScale * static_cast<float> (i)),
                     static_cast<int> (static_cast<float> (height) - scaled), 2, static_cast<int> (scaled));
     }
+
+    touchMarkers.paint (g, curve.curveTable.data(), xScale, height);
 }
 
 void MapperGraph::mouseDown (const juce::MouseEvent&)

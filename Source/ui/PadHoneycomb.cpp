@@ -64,6 +64,12 @@ int PadHoneycomb::padSizeFor (int width, int height)
     return juce::jmax (0, juce::jmin (byHeight, byWidth));
 }
 
+juce::Font PadHoneycomb::labelFontFor (int padSize)
+{
+    return controls::fittingFont ({ "C#10", "Bb10" }, static_cast<float> (padSize) * 0.75f,
+                                  static_cast<float> (padSize) * 0.4f);
+}
+
 int PadHoneycomb::gridWidthFor (int padSize)
 {
     return 8 * padSize + padSize / 2;
@@ -80,6 +86,14 @@ juce::Colour PadHoneycomb::colourOf (int colourCode, const Look& look)
     }
 }
 
+int PadHoneycomb::colourCodeShown (int ledShown, int note, bool pressed, DeviceLedMode mode)
+{
+    // The device lights a touched pad whatever its note, silent or not.
+    if (pressed && LayoutLeds::deviceLightsTouchedPads (mode))
+        return 1;
+    return LayoutLeds::isPlayable (note) ? LayoutLeds::colourOnDevice (ledShown, mode) : 0;
+}
+
 void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
                           const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
                           Paths& paths)
@@ -89,9 +103,7 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
     g.drawRect (bounds, 1);
 
     const int half = geometry.padSize / 2;
-    // The widest labels (notes of the tenth octave) fit the pad whole.
-    g.setFont (controls::fittingFont ({ "C#10", "Bb10" }, static_cast<float> (geometry.padSize) * 0.75f,
-                                      static_cast<float> (geometry.padSize) * 0.4f));
+    g.setFont (labelFontFor (geometry.padSize));
 
     for (int pad = 0; pad < LayoutLeds::numPads; ++pad)
     {
@@ -109,8 +121,7 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
         const int note = arrays.notes[pad].load();
         const float pressure = touches.pressure[static_cast<size_t> (pad)];
         const bool pressed = pressure > 0.0f;
-        const int colourCode = pressed && touches.touchedPadsLightYellow ? 1 : arrays.ledsShown[pad].load();
-        const auto fill = colourOf (LayoutLeds::isPlayable (note) ? colourCode : 0, look);
+        const auto fill = colourOf (colourCodeShown (arrays.ledsShown[pad].load(), note, pressed, touches.deviceLedMode), look);
         g.setColour (fill);
         g.fillPath (paths[pad]);
 

@@ -33,14 +33,18 @@ public:
         juce::Colour text;
     };
 
-    // How the pads are being played: each pad's pressure, 0 (untouched) to 1.
-    // In the device LED modes where the Manta itself lights a touched pad
-    // yellow, the screen shows touched pads yellow too.
+    // How the pads are being played: each pad's pressure, 0 (untouched) to 1,
+    // and the device LED mode, so that the screen shows what the Manta shows:
+    // only the colours the mode sends, and touched pads yellow where the
+    // Manta itself lights them.
     struct Touches
     {
         std::array<float, LayoutLeds::numPads> pressure {};
-        bool touchedPadsLightYellow = false;
+        DeviceLedMode deviceLedMode = DeviceLedMode::redAndYellow;
     };
+
+    // The colour code the Manta shows for a pad.
+    static int colourCodeShown (int ledShown, int note, bool pressed, DeviceLedMode mode);
 
     // The column right of the honeycomb: rows of controlRow pixels, a gap g
     // above the first, controls h high, starting at x0 and cw wide.
@@ -59,6 +63,9 @@ public:
     };
 
     static int padSizeFor (int width, int height);
+    // The font of the pads' note names: the widest (notes of the tenth
+    // octave) fit a pad whole.
+    static juce::Font labelFontFor (int padSize);
     static int gridWidthFor (int padSize);
 
     // Paints the background and every pad, and records where each pad was

@@ -55,6 +55,11 @@ juce::Rectangle<int> PanelGrid::editorSelector (int k) const
     return controls::truncated (left + 2 * k * cellWidth, top, 2 * cellWidth, rowHeight);
 }
 
+float PanelGrid::readableTextHeight() const
+{
+    return 9.0f + static_cast<float> (juce::jmin (width, height) - 500.0) / 100.0f;
+}
+
 juce::Rectangle<int> PanelGrid::statusLine() const
 {
     return controls::truncated (margin, 0.95 * height, width - 2 * margin, 0.05 * height);

@@ -21,6 +21,10 @@ struct PanelGrid
     juce::Rectangle<int> editorSelector (int k) const;
     juce::Rectangle<int> statusLine() const;
 
+    // The smallest text that reads at a glance: 9 px in the smallest window,
+    // a pixel more for each 100 its smaller side grows.
+    float readableTextHeight() const;
+
     double width;
     double height;
     double margin;       // a fortieth of the width, in whole pixels

@@ -43,7 +43,18 @@ juce::Font PanelLook::getComboBoxFont (juce::ComboBox& box)
     const int w = box.getWidth();
     const int border = textIndentFor (w, h) + 1;
     const float width = static_cast<float> (w - arrowWidthFor (w, h) - 1 - border) - 1.0f;
-    return controls::fittingFont (texts, width, textShare * static_cast<float> (h));
+    return readable (controls::fittingFont (texts, width, textShare * static_cast<float> (h)), static_cast<float> (h));
+}
+
+juce::Font PanelLook::readable (const juce::Font& fitted, float controlHeight) const
+{
+    const float floor = juce::jmin (minimumTextHeight, 0.9f * controlHeight);
+    return fitted.getHeight() >= floor ? fitted : juce::Font (floor);
+}
+
+int PanelLook::linesFor (float areaHeight, const juce::Font& font)
+{
+    return juce::jmax (1, static_cast<int> (areaHeight / font.getHeight()));
 }
 
 void PanelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -68,23 +79,67 @@ void PanelLook::drawComboBox (juce::Graphics& g, int width, int height, bool, in
     g.strokePath (arrow, juce::PathStrokeType (juce::jmax (1.0f, static_cast<float> (height) / 12.0f)));
 }
 
+const juce::Identifier PanelLook::playingMark ("playingMark");
+
+namespace
+{
+// The strip a button's playing mark takes at its left.
+juce::Rectangle<int> markAreaOf (const juce::Button& button)
+{
+    // Narrow enough to leave a narrow tab most of its width for the text.
+    const int h = button.getHeight();
+    return { 2, 0, juce::jmax (4, juce::jmin (h / 2, button.getWidth() / 16)), h };
+}
+} // namespace
+
+void PanelLook::showPlayingMark (juce::Button& button, bool playing)
+{
+    if (showsPlayingMark (button) == playing)
+        return;
+    button.getProperties().set (playingMark, playing);
+    button.repaint();
+}
+
+bool PanelLook::showsPlayingMark (const juce::Button& button)
+{
+    return static_cast<bool> (button.getProperties().getWithDefault (playingMark, false));
+}
+
 juce::Rectangle<int> PanelLook::textAreaOf (const juce::Button& button)
 {
     const int h = button.getHeight();
-    return button.getLocalBounds().reduced (juce::jmax (2, h / 5), juce::jmin (4, h / 8));
+    auto area = button.getLocalBounds().reduced (juce::jmax (2, h / 5), juce::jmin (4, h / 8));
+    if (showsPlayingMark (button))
+        area.setLeft (juce::jmax (area.getX(), markAreaOf (button).getRight() + 1));
+    return area;
 }
 
 juce::Font PanelLook::getTextButtonFont (juce::TextButton& button, int buttonHeight)
 {
-    return controls::fittingFont ({ button.getButtonText() }, static_cast<float> (textAreaOf (button).getWidth()) - 1.0f,
-                                  textShare * static_cast<float> (buttonHeight));
+    return readable (controls::fittingFont ({ button.getButtonText() },
+                                            static_cast<float> (textAreaOf (button).getWidth()) - 1.0f,
+                                            textShare * static_cast<float> (buttonHeight)),
+                     static_cast<float> (buttonHeight));
 }
 
 void PanelLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (getTextButtonFont (button, button.getHeight()));
+    if (showsPlayingMark (button))
+    {
+        const auto zone = markAreaOf (button).toFloat().withSizeKeepingCentre (
+            static_cast<float> (markAreaOf (button).getWidth()) * 0.8f, static_cast<float> (button.getHeight()) * 0.45f);
+        juce::Path triangle;
+        triangle.addTriangle (zone.getTopLeft(), zone.getBottomLeft(), { zone.getRight(), zone.getCentreY() });
+        g.setColour (juce::Colours::darkgreen);
+        g.fillPath (triangle);
+    }
+
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
-    g.drawFittedText (button.getButtonText(), textAreaOf (button), juce::Justification::centred, 1, controls::squash);
+    const auto area = textAreaOf (button);
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred,
+                      linesFor (static_cast<float> (area.getHeight()), font), controls::squash);
 }

@@ -1,6 +1,7 @@
 #include "StateArea.h"
 
 #include "Controls.h"
+#include "InstalledFiles.h"
 
 namespace
 {
@@ -32,10 +33,30 @@ void ActivityLight::setAvailable (bool portOpen)
     repaint();
 }
 
+namespace
+{
+float lampDiameterFor (juce::Rectangle<float> bounds)
+{
+    return juce::jmin (bounds.getHeight() * 0.7f, bounds.getWidth() * 0.4f);
+}
+
+juce::Rectangle<float> captionAreaFor (juce::Rectangle<float> bounds)
+{
+    const float diameter = lampDiameterFor (bounds);
+    return bounds.withTrimmedLeft (diameter + juce::jmax (2.0f, diameter / 3.0f) + 1.0f);
+}
+} // namespace
+
+juce::Font ActivityLight::captionFont() const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    return controls::fittingFont ({ text }, captionAreaFor (bounds).getWidth() - 1.0f, bounds.getHeight() * 0.6f);
+}
+
 void ActivityLight::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const float diameter = juce::jmin (bounds.getHeight() * 0.7f, bounds.getWidth() * 0.4f);
+    const float diameter = lampDiameterFor (bounds);
     const auto lamp = juce::Rectangle<float> (diameter, diameter)
                           .withPosition (bounds.getX() + 1.0f, bounds.getCentreY() - diameter / 2.0f);
 
@@ -47,8 +68,8 @@ void ActivityLight::paint (juce::Graphics& g)
     g.setColour (darkText);
     g.drawEllipse (lamp, juce::jmax (1.0f, diameter / 10.0f));
 
-    const auto textArea = bounds.withTrimmedLeft (diameter + juce::jmax (2.0f, diameter / 3.0f) + 1.0f);
-    g.setFont (controls::fittingFont ({ text }, textArea.getWidth() - 1.0f, bounds.getHeight() * 0.6f));
+    const auto textArea = captionAreaFor (bounds);
+    g.setFont (captionFont());
     g.drawFittedText (text, textArea.toNearestInt(), juce::Justification::centredLeft, 1, controls::squash);
 }
 
@@ -99,7 +120,7 @@ void StateArea::showDevice (DeviceShown state, const juce::String& detail)
 {
     deviceLabel.setText (textFor (state, detail), juce::dontSendNotification);
 
-    const char* tip = "";
+    juce::String tip;
     auto colour = darkText;
     switch (state)
     {
@@ -107,8 +128,8 @@ void StateArea::showDevice (DeviceShown state, const juce::String& detail)
         case DeviceShown::notFound: tip = "Plug a Manta in: Padweave connects it by itself"; break;
         case DeviceShown::waiting: tip = "Padweave connects as soon as a Manta is plugged in"; break;
         case DeviceShown::cannotOpen:
-            tip = "A Manta is plugged in but may not be opened: check the udev rule (see the README) and that no "
-                  "other program holds it";
+            tip = juce::String ("A Manta is plugged in but may not be opened: check the udev rule ") + installed::udevRule
+                  + " (" + installed::readme + " says more) and that no other program holds it";
             colour = juce::Colours::darkred;
             break;
         case DeviceShown::disconnectedByUser: tip = "Click \"Connect\" to play again"; break;
@@ -161,6 +182,8 @@ void StateArea::layOutMidi()
         const int lightWidth = midiArea.getWidth() * 3 / 10;
         expressionLight.setBounds (midiArea.removeFromRight (lightWidth));
         mainLight.setBounds (midiArea.removeFromRight (lightWidth));
+        // A gap, so that the caption never touches the first lamp.
+        midiArea.removeFromRight (juce::jmax (4, getHeight() / 3));
     }
     midiLabel.setBounds (midiArea);
     controls::fitText (midiLabel, 0.6f);

@@ -34,6 +34,8 @@ public:
     void setAvailable (bool portOpen);
     bool isAvailable() const { return available; }
     juce::String caption() const { return text; }
+    // The caption's font, as large as the light's height and the width beside the lamp allow.
+    juce::Font captionFont() const;
 
 private:
     juce::String text;

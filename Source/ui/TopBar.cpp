@@ -1,6 +1,7 @@
 #include "TopBar.h"
 
 #include "Controls.h"
+#include "InstalledFiles.h"
 #include "SettingBoxes.h"
 #include "SettingsFileDialogs.h"
 
@@ -30,8 +31,8 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
         }, "Error: ");
     };
 
-    setUpComboBox (*this, fileBox, "fileBox", "save settings (Ctrl+S) and load settings (Ctrl+O)",
-                   { "file", "save", "load" }, 1);
+    setUpComboBox (*this, fileBox, "fileBox", "save settings (Ctrl+S) and load settings (Ctrl+O); about Padweave",
+                   { "file", "save", "load", "about" }, 1);
     fileBox.onChange = [this] {
         data.status.reportErrorsOf ([this] { handleFileBox (fileBox.getSelectedItemIndex()); }, "Error: ");
     };
@@ -133,7 +134,7 @@ void TopBar::loadFromModel()
 
 void TopBar::handleFileBox (int index)
 {
-    if (index < 0 || index > 2)
+    if (index < 0 || index > 3)
         throw std::invalid_argument ("edit mode error");
 
     fileBox.setSelectedId (1, juce::dontSendNotification);
@@ -141,6 +142,17 @@ void TopBar::handleFileBox (int index)
         saveSettings();
     else if (index == 2)
         loadSettings();
+    else if (index == 3)
+        showAboutText (aboutText (version));
+}
+
+juce::String TopBar::aboutText (const juce::String& version)
+{
+    return "Padweave " + (version.isNotEmpty() ? version : juce::String ("(version unknown)"))
+           + "\nPlays the Manta touch controller as a MIDI instrument.\n\n"
+           + "README: " + installed::readme + "\n"
+           + "udev rule (access to the Manta): " + installed::udevRule + "\n\n"
+           + "Licence: GNU General Public License, version 3 (GPLv3), the licence of the JUCE framework it is built with.";
 }
 
 void TopBar::saveSettings()
@@ -195,7 +207,8 @@ FileResult TopBar::loadFile (const juce::File& file)
 }
 
 const juce::String TopBar::notOpenableMessage =
-    "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README";
+    juce::String ("Found a Manta but cannot open it, usually a matter of permissions: see the udev rule ")
+    + installed::udevRule + " and " + installed::readme;
 
 void TopBar::toggleConnection()
 {
@@ -229,7 +242,7 @@ bool TopBar::connectToManta()
     }
     else if (result.foundButNotOpenable)
     {
-        showDeviceState (DeviceShown::cannotOpen, "see the udev rule in the README");
+        showDeviceState (DeviceShown::cannotOpen, "check the udev rule");
         data.status.report (notOpenableMessage);
     }
     else
@@ -245,8 +258,11 @@ void TopBar::showConnected (int serial)
 {
     connectedSerial = serial;
     std::cout << "serial is " << connectedSerial << std::endl;
-    showDeviceState (DeviceShown::connected, juce::String (connectedSerial));
-    data.status.report ("Connected successfully to serial " + juce::String (connectedSerial));
+    // As the device gives it: a serial need not be a number.
+    const juce::String given (manta.GetSerialString().c_str());
+    const auto shown = given.isNotEmpty() ? given : juce::String (connectedSerial);
+    showDeviceState (DeviceShown::connected, shown);
+    data.status.report ("Connected successfully to serial " + shown);
 }
 
 void TopBar::mantaDisconnected()
@@ -270,7 +286,7 @@ void TopBar::mantaNotOpenable()
 {
     if (manta.deviceStatus().state == DeviceState::foundButNotOpenable)
     {
-        showDeviceState (DeviceShown::cannotOpen, "see the udev rule in the README");
+        showDeviceState (DeviceShown::cannotOpen, "check the udev rule");
         data.status.report (notOpenableMessage);
     }
 }

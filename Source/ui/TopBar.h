@@ -55,6 +55,15 @@ public:
 
     int connectedSerial = 0;
 
+    // The program's version, shown in "About", and the text that shows it
+    // with where the README and the udev rule are and the licence.
+    juce::String version;
+    static juce::String aboutText (const juce::String& version);
+    // Shows the "About" text; a message box unless replaced.
+    std::function<void (const juce::String&)> showAboutText = [] (const juce::String& text) {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About Padweave", text);
+    };
+
     static const juce::String notOpenableMessage;
 
 private:

@@ -17,8 +17,8 @@ public:
         PadweaveApplication::initialise (commandLine);
 
         // A second start hands over and ends without a window.
-        if (auto* panel = mainWindow != nullptr ? mainWindow->panel() : nullptr)
-            driver->attach (*panel);
+        if (mainWindow != nullptr)
+            driver->attach (mainWindow->panel());
     }
 
     void shutdown() override

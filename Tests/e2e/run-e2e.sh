@@ -120,6 +120,12 @@ shot editor-mapper
 click 325 312
 waitFor "the isomorphic editor" stateIs status "click to set LEDs. Use upleft & upright to specify isomorphic layout"
 shot editor-isomorphic
+# The README's picture of the window, made afresh by each run: the
+# isomorphic layout with a pad being played.
+command press 20 120
+pause 0.3
+import -window "$wid" "$out/padweave-window.png"
+command release 20
 click 453 312
 waitFor "the free editor" stateIs status "left click for leds, right click for semis, middle or shift click for 8ves"
 shot editor-free
@@ -199,7 +205,7 @@ stateIs connect "Connect" || fail "a replug connected after the user's disconnec
 command unplug
 command plug-locked
 click 510 26
-waitFor "the cannot-open message" stateIs status "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule in the README"
+waitFor "the cannot-open message" stateIs status "Found a Manta but cannot open it, usually a matter of permissions: see the udev rule /lib/udev/rules.d/70-padweave-manta.rules and /usr/share/doc/padweave/README.md"
 [ "$(state deviceState)" = foundButNotOpenable ] || fail "device state $(state deviceState)"
 shot cannot-open
 command unlock

@@ -1,6 +1,8 @@
 #include "EditorTestHelpers.h"
 
+#include "LayoutEditor.h"
 #include "PanelLook.h"
+#include "StateArea.h"
 
 juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
                              int numberOfClicks)
@@ -119,12 +121,35 @@ void collect (juce::Component& root, juce::Component& component, juce::StringArr
     else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
     {
         const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
-        if (! showsWhole (button->getButtonText(), font, PanelLook::textAreaOf (*button), 1, 0.75f))
+        const auto area = PanelLook::textAreaOf (*button);
+        if (! showsWhole (button->getButtonText(), font, area, PanelLook::linesFor (static_cast<float> (area.getHeight()), font), 0.75f))
             cut.add (nameOf (*button) + ": " + button->getButtonText());
     }
 
     for (auto* child : component.getChildren())
         collect (root, *child, cut);
+}
+
+void collectSmall (juce::Component& root, juce::Component& component, juce::StringArray& small, float minimumHeight)
+{
+    if (! visibleUpTo (component, root))
+        return;
+
+    const auto check = [&] (const juce::String& text, float height) {
+        if (text.trim().isNotEmpty() && height < minimumHeight)
+            small.add (nameOf (component) + ": " + text + " (font " + juce::String (height, 1) + ")");
+    };
+    if (auto* label = dynamic_cast<juce::Label*> (&component))
+        check (label->getText(), label->getLookAndFeel().getLabelFont (*label).getHeight());
+    else if (auto* button = dynamic_cast<juce::TextButton*> (&component))
+        check (button->getButtonText(), button->getLookAndFeel().getTextButtonFont (*button, button->getHeight()).getHeight());
+    else if (auto* light = dynamic_cast<ActivityLight*> (&component))
+        check (light->caption(), light->captionFont().getHeight());
+    else if (auto* editor = dynamic_cast<LayoutEditor*> (&component))
+        check ("pad labels", PadHoneycomb::labelFontFor (editor->padSize).getHeight());
+
+    for (auto* child : component.getChildren())
+        collectSmall (root, *child, small, minimumHeight);
 }
 } // namespace
 
@@ -133,4 +158,11 @@ juce::StringArray textsNotShownWhole (juce::Component& root)
     juce::StringArray cut;
     collect (root, root, cut);
     return cut;
+}
+
+juce::StringArray textsSmallerThan (juce::Component& root, float minimumHeight)
+{
+    juce::StringArray small;
+    collectSmall (root, root, small, minimumHeight);
+    return small;
 }

@@ -45,6 +45,11 @@ juce::Colour padFill (const juce::Image& image, juce::Point<float> centre);
 // cut, or ending in "...". One "componentID: text" each.
 juce::StringArray textsNotShownWhole (juce::Component& root);
 
+// Every text under root drawn in a font less than minimumHeight high: the
+// labels, the combo boxes' and buttons' texts, the activity lights' captions
+// and the pads' note names. One "componentID: text (font height)" each.
+juce::StringArray textsSmallerThan (juce::Component& root, float minimumHeight);
+
 // A control of an editor or the panel, found by its component ID; a test that
 // names a control that is not there fails.
 template <typename ComponentType>

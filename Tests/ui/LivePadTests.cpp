@@ -4,7 +4,9 @@
 #include "ArbEditor.h"
 #include "EditorTestHelpers.h"
 #include "IsoEditor.h"
+#include "LineGraph.h"
 #include "MantaData.h"
+#include "MapperGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +113,18 @@ TEST_P (LivePads, InTheTouchModesTheScreenLightsTouchedPadsAsTheDeviceDoes)
         EXPECT_EQ (padFill (image, editor->padCentres[c.yellowPad]), c.yellow) << numberOf (r.mode);
     }
 
+    // Released, with both colours sent again, it shows its stored colour.
+    layout.chooseDeviceLedMode (DeviceLedMode::redAndYellow);
     press (c.redPad, 0);
     EXPECT_EQ (padFill (render (*editor), editor->padCentres[c.redPad]), red) << "released, its stored colour again";
+
+    // Untouched, "Red Only" leaves a yellow pad dark and "yellow on touch only" every pad, as the device does.
+    press (c.yellowPad, 0);
+    layout.chooseDeviceLedMode (DeviceLedMode::redOnly);
+    EXPECT_EQ (padFill (render (*editor), editor->padCentres[c.yellowPad]), juce::Colours::grey);
+    EXPECT_EQ (padFill (render (*editor), editor->padCentres[c.redPad]), red);
+    layout.chooseDeviceLedMode (DeviceLedMode::yellowOnTouchOnly);
+    EXPECT_EQ (padFill (render (*editor), editor->padCentres[c.redPad]), juce::Colours::grey);
 }
 
 TEST_P (LivePads, NoteNamesAreDarkOnLightPads)
@@ -144,3 +156,43 @@ INSTANTIATE_TEST_SUITE_P (
         EditorCase { "Arb", [] (MantaData& d) { return std::make_unique<ArbEditor> (d.arbLayout, d.status); },
                      [] (MantaData& d) -> NoteLayout& { return d.arbLayout; }, juce::Colours::goldenrod, 3, 5 }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (TouchMarkers, EveryPressedPadRidesTheCurveItPlays)
+{
+    MantaData data;
+    LineGraph line (data.lineGraphCurve);
+    MapperGraph mapper (data.mapperCurve);
+    struct Shown { const char* name; juce::Component& editor; TouchMarkers& markers; const std::atomic<float>* table; const float& xScale; };
+    for (const auto& e : { Shown { "line graph", line, line.touchesShown(), data.lineGraphCurve.graphMap.data(), line.xScale },
+                           Shown { "drawn curve", mapper, mapper.touchesShown(), data.mapperCurve.curveTable.data(), mapper.xScale } })
+    {
+        e.editor.setSize (editorWidth, editorHeight);
+        e.markers.showTouches (data.touches);
+        data.touches.clear();
+        e.markers.update();
+        EXPECT_TRUE (e.markers.positions (e.table, e.xScale, editorHeight).empty()) << e.name << ": nothing pressed";
+
+        data.touches.store (4, 42);
+        data.touches.store (9, 180);
+        e.markers.update();
+        const auto image = render (e.editor);
+        const auto at = e.markers.positions (e.table, e.xScale, editorHeight);
+        ASSERT_EQ (at.size(), 2u) << e.name;
+        for (size_t k = 0; k < at.size(); ++k)
+        {
+            const int value = k == 0 ? 42 : 180;
+            EXPECT_FLOAT_EQ (at[k].x, static_cast<float> (value) * e.xScale) << e.name;
+            EXPECT_FLOAT_EQ (at[k].y, editorHeight * (1.0f - e.table[value].load())) << e.name << ": on the curve";
+            // Inside the marker, also when it sits on the graph's edge.
+            const int y = juce::jlimit (3, editorHeight - 4, juce::roundToInt (at[k].y));
+            EXPECT_EQ (image.getPixelAt (juce::roundToInt (at[k].x), y), TouchMarkers::colour) << e.name << ", value " << value;
+        }
+
+        const auto released = at[0];
+        data.touches.store (4, 0);
+        e.markers.update();
+        EXPECT_EQ (e.markers.positions (e.table, e.xScale, editorHeight).size(), 1u) << e.name << ": released";
+        const int y = juce::jlimit (3, editorHeight - 4, juce::roundToInt (released.y));
+        EXPECT_NE (render (e.editor).getPixelAt (juce::roundToInt (released.x), y), TouchMarkers::colour) << e.name;
+    }
+}

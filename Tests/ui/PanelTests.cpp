@@ -1,4 +1,5 @@
 #include "EditorTestHelpers.h"
+#include "LayoutEditor.h"
 #include "LineGraph.h"
 #include "MainComponent.h"
 #include "MapperGraph.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace vm = virtualmanta;
@@ -244,7 +246,8 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_FALSE (box (*panel, "ccToUseBox").isEnabled());
     EXPECT_FALSE (box (*panel, "hiResBox").isEnabled());
     EXPECT_FALSE (box (*panel, "expOutBox").isEnabled());
-    EXPECT_TRUE (box (*panel, "expChannelBox").isEnabled());
+    // Poly Aftertouch sends on the notes' own channels: the rules hold from the start.
+    EXPECT_FALSE (box (*panel, "expChannelBox").isEnabled());
 }
 
 TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
@@ -260,6 +263,20 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
     for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).empty(); ++i)
         pump (10);
     EXPECT_FALSE (vm::writtenReports (device).empty()) << "the pads' LEDs were sent";
+}
+
+TEST_F (PanelTest, TheSerialShowsAsTheDeviceGivesIt)
+{
+    struct Row { const wchar_t* serial; const char* shown; };
+    for (const auto r : { Row { L"MX-0042", "Manta MX-0042 connected" }, Row { L"0042", "Manta 0042 connected" },
+                          Row { L"77", "Manta 77 connected" } })
+    {
+        vm::reset();
+        vm::plug (r.serial);
+        makePanel();
+        EXPECT_EQ (text (label (*panel, "deviceStateLabel")), r.shown);
+        TearDown();
+    }
 }
 
 TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
@@ -390,7 +407,7 @@ TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
     pump (300); // many more looks
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0], TopBar::notOpenableMessage);
-    EXPECT_TRUE (shown[0].contains ("udev rule in the README"));
+    EXPECT_TRUE (shown[0].contains ("udev rule /lib/udev/rules.d/70-padweave-manta.rules")) << "where it is installed";
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_TRUE (text (label (*panel, "deviceStateLabel")).startsWith ("Manta found but cannot be opened"));
 
@@ -569,6 +586,81 @@ TEST_F (PanelTest, EditorSelectorsShowTheirEditorsAndSetWhatIsActive)
     for (const char* editor : { "lineGraph", "mapperGraph", "isoEditor", "arbEditor" })
         shown += isShown (*panel, editor) ? 1 : 0;
     EXPECT_EQ (shown, 1);
+}
+
+namespace
+{
+// A pad's colour code (0 off, 1 yellow, 2 red) in an LED frame the device was sent.
+int colourInFrame (const vm::OutputReport& report, int pad)
+{
+    // The report's first byte is its number; the frame follows, yellow pad
+    // rows from its byte 0, red ones from its byte 10.
+    const auto bit = static_cast<unsigned char> (1u << (pad % 8));
+    const auto yellow = report[static_cast<size_t> (1 + pad / 8)] & bit;
+    const auto red = report[static_cast<size_t> (11 + pad / 8)] & bit;
+    return red != 0 ? 2 : (yellow != 0 ? 1 : 0);
+}
+
+// What the engine sent last, once it has stopped sending.
+vm::OutputReport lastFrameSent (int device)
+{
+    for (int i = 0; i < testtime::limitMs (200) && vm::writtenReports (device).empty(); ++i)
+        pump (10);
+    size_t count = 0;
+    for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).size() != count; ++i)
+    {
+        count = vm::writtenReports (device).size();
+        pump (30);
+    }
+    const auto written = vm::writtenReports (device);
+    return written.empty() ? vm::OutputReport {} : written.back();
+}
+} // namespace
+
+TEST_F (PanelTest, TheScreenShowsTheColoursTheMantaShows)
+{
+    const int device = vm::plug (L"8");
+    makePanel();
+    panel->setSize (800, 600);
+    struct EditorShown { const char* selector; const char* editor; juce::Colour yellow, red; };
+    // Pad 3 plays a C (red), pad 5 an E (yellow), pad 6 an F (off); 3 and 5 are touched.
+    const std::map<int, bool> padsTouched { { 3, true }, { 5, true }, { 6, false }, { 8, false }, { 12, false } };
+    for (const auto e : { EditorShown { "isoLayoutButton", "isoEditor", juce::Colours::gold, juce::Colours::red },
+                          EditorShown { "freeLayoutButton", "arbEditor", juce::Colours::goldenrod, juce::Colours::indianred } })
+    {
+        click (button (*panel, e.selector));
+        auto& editor = control<LayoutEditor> (*panel, e.editor);
+        for (int id : { 2, 3, 1 }) // "Red Only (yellow on touch)", "yellow on touch only", "Red and Yellow"
+        {
+            for (const auto& [pad, touched] : padsTouched)
+                data().touches.store (pad, 0);
+            editor.updateTouches();
+            vm::clearWrittenReports();
+            box (editor, "mantaLedModeBox").setSelectedId (id, juce::sendNotificationSync);
+            const auto frame = lastFrameSent (device);
+            ASSERT_FALSE (frame.empty()) << e.editor << ", mode item " << id;
+
+            // The device lights a touched pad yellow by itself in the two touch modes.
+            const bool deviceLightsTouches = id != 1;
+            for (const auto& [pad, touched] : padsTouched)
+                if (touched)
+                    data().touches.store (pad, 30);
+            editor.updateTouches();
+            const auto image = render (editor);
+            for (const auto& [pad, touched] : padsTouched)
+            {
+                const int expected = touched && deviceLightsTouches ? 1 : colourInFrame (frame, pad);
+                const auto fill = padFill (image, editor.padCentres[pad]);
+                const int shown = fill == e.yellow ? 1 : (fill == e.red ? 2 : (fill == juce::Colours::grey ? 0 : -1));
+                EXPECT_EQ (shown, expected) << e.editor << ", mode item " << id << ", pad " << pad
+                                            << (touched ? " (touched)" : "");
+            }
+        }
+    }
+    int yellowSent = 0;
+    for (int pad = 0; pad < 48; ++pad)
+        yellowSent += colourInFrame (lastFrameSent (device), pad) == 1 ? 1 : 0;
+    EXPECT_GT (yellowSent, 0) << "the last mode, \"Red and Yellow\", sends both colours";
 }
 
 TEST_F (PanelTest, CopyLedsByPadTouchesOnlyThePadColours)

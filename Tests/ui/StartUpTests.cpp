@@ -75,7 +75,7 @@ protected:
 
     void start (const juce::File& fromCommandLine = {})
     {
-        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine, recovery });
+        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine, recovery, {} });
     }
 
     juce::String status() { return label (*panel, "statusLabel").getText(); }

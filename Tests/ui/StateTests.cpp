@@ -252,6 +252,40 @@ TEST_P (TextFitting, NoTextIsCutInAnyEditor)
     }
 }
 
+// The smallest text a musician reads at a glance: 9 px in the smallest
+// window, a pixel more for each 100 the window's smaller side grows.
+float readableHeightFor (WindowSize size)
+{
+    return 9.0f + static_cast<float> (juce::jmin (size.width, size.height) - 500) / 100.0f;
+}
+
+TEST_P (TextFitting, NoTextIsBelowAReadableSize)
+{
+    panel->setSize (GetParam().width, GetParam().height);
+    const float readable = readableHeightFor (GetParam());
+    // The MIDI state as it usually is: the caption and the two lights.
+    EXPECT_EQ (textsSmallerThan (control<juce::Component> (*panel, "stateArea"), readable).joinIntoString ("\n"), "");
+
+    losePorts();
+    topBar().showDeviceState (DeviceShown::cannotOpen, "permission denied");
+    box (*panel, "expressionModeBox").setSelectedId (3, juce::sendNotificationSync); // enables every box
+    for (const char* selector : { "expGraphButton", "expGraph2Button", "isoLayoutButton", "freeLayoutButton" })
+    {
+        button (*panel, selector).triggerClick();
+        pump();
+        EXPECT_EQ (textsSmallerThan (*panel, readable).joinIntoString ("\n"), "") << "with " << selector;
+    }
+}
+
+TEST_P (TextFitting, WarningsAreAsLargeAsTheLabelsAroundThem)
+{
+    panel->setSize (GetParam().width, GetParam().height);
+    losePorts();
+    topBar().showDeviceState (DeviceShown::cannotOpen, "check the udev rule");
+    EXPECT_GE (label (*panel, "deviceStateLabel").getFont().getHeight(), readableHeightFor (GetParam()));
+    EXPECT_GE (label (*panel, "midiStateLabel").getFont().getHeight(), readableHeightFor (GetParam()));
+}
+
 TEST_P (TextFitting, ButtonTextFollowsTheHeight)
 {
     panel->setSize (GetParam().width, GetParam().height);
@@ -271,7 +305,8 @@ TEST_P (TextFitting, ButtonTextFollowsTheHeight)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, TextFitting,
                           ::testing::Values (WindowSize { 500, 500 }, WindowSize { 600, 600 }, WindowSize { 1200, 1200 },
-                                             WindowSize { 500, 1200 }, WindowSize { 1200, 500 }),
+                                             WindowSize { 500, 1200 }, WindowSize { 1200, 500 }, WindowSize { 500, 1000 },
+                                             WindowSize { 1000, 500 }, WindowSize { 1200, 900 }),
                           [] (const auto& testInfo) {
                               return std::to_string (testInfo.param.width) + "x" + std::to_string (testInfo.param.height);
                           });

@@ -1,0 +1,63 @@
+#include "PanelWindow.h"
+
+PanelWindow::PanelWindow (const juce::String& name, const MainContentComponent::StartUp& startUp, bool systemTitleBar)
+    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (systemTitleBar);
+    setContentOwned (new MainContentComponent (startUp), true);
+    setResizable (true, true);
+    setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
+
+    const auto remembered = panel().settingsMemory().windowBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (remembered);
+    if (! remembered.isEmpty() && display != nullptr)
+        setBounds (placedOnScreen (remembered, display->userArea));
+    else
+        centreWithSize (getWidth(), getHeight());
+
+    setVisible (true);
+    handKeyboardToPanel();
+}
+
+PanelWindow::~PanelWindow()
+{
+    if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+        content->settingsMemory().rememberWindowBounds (getBounds());
+}
+
+MainContentComponent& PanelWindow::panel()
+{
+    return *dynamic_cast<MainContentComponent*> (getContentComponent());
+}
+
+juce::Rectangle<int> PanelWindow::placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen)
+{
+    const auto sizeWithin = [] (int size, int screenSize) {
+        return juce::jmax (minimumSize, juce::jmin (juce::jlimit (minimumSize, maximumSize, size), screenSize));
+    };
+    const auto placed = wanted.withSize (sizeWithin (wanted.getWidth(), screen.getWidth()),
+                                         sizeWithin (wanted.getHeight(), screen.getHeight()));
+    return placed.constrainedWithin (screen);
+}
+
+void PanelWindow::activeWindowStatusChanged()
+{
+    DocumentWindow::activeWindowStatusChanged();
+    if (isActiveWindow())
+        handKeyboardToPanel();
+}
+
+void PanelWindow::focusGained (FocusChangeType cause)
+{
+    // The system gives the focus to the window itself when it maps it or
+    // makes it active again; the panel, not its frame, handles the keys.
+    DocumentWindow::focusGained (cause);
+    handKeyboardToPanel();
+}
+
+void PanelWindow::handKeyboardToPanel()
+{
+    auto* content = getContentComponent();
+    if (content != nullptr && content->isShowing() && ! content->hasKeyboardFocus (true))
+        content->grabKeyboardFocus();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "MainComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window that holds the main panel. Whenever it becomes the active
+// window it hands the keyboard to the panel, so Ctrl+O and the other
+// shortcuts work from the moment it shows, without a click; and it opens
+// where and as large as it was left, kept on the screen.
+class PanelWindow : public juce::DocumentWindow
+{
+public:
+    // Without the system's title bar, the window draws its own (as for a
+    // display with no window manager, where the system's cannot be asked for).
+    PanelWindow (const juce::String& name, const MainContentComponent::StartUp& startUp, bool systemTitleBar = true);
+    // Remembers the window's place for the next run.
+    ~PanelWindow() override;
+
+    void activeWindowStatusChanged() override;
+    void focusGained (FocusChangeType cause) override;
+
+    MainContentComponent& panel();
+
+    static constexpr int minimumSize = 500;
+    static constexpr int maximumSize = 1200;
+
+    // The bounds a window wanting `wanted` gets on a screen whose free area
+    // is `screen`: its size within the window's limits and the screen's,
+    // and all of it on the screen.
+    static juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen);
+
+private:
+    void handKeyboardToPanel();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelWindow)
+};

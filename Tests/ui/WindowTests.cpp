@@ -1,0 +1,99 @@
+// The window around the panel: it opens where it was left, on the screen,
+// and tells what the program is.
+
+#include "EditorTestHelpers.h"
+#include "LastSettingsFile.h"
+#include "PanelWindow.h"
+#include "VirtualManta.h"
+
+#include <gtest/gtest.h>
+
+namespace vm = virtualmanta;
+
+namespace
+{
+struct PlaceCase
+{
+    const char* name;
+    juce::Rectangle<int> wanted, screen, placed;
+};
+
+void PrintTo (const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class Placing : public ::testing::TestWithParam<PlaceCase> {};
+} // namespace
+
+TEST_P (Placing, TheWindowStaysOnTheScreen)
+{
+    EXPECT_EQ (PanelWindow::placedOnScreen (GetParam().wanted, GetParam().screen), GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, Placing,
+    ::testing::Values (
+        PlaceCase { "FitsAsItIs", { 100, 80, 1000, 800 }, { 0, 0, 1920, 1080 }, { 100, 80, 1000, 800 } },
+        PlaceCase { "OffTheRightMovesBack", { 1500, 80, 1000, 800 }, { 0, 0, 1920, 1080 }, { 920, 80, 1000, 800 } },
+        PlaceCase { "AboveTheTopMovesDown", { 10, -300, 600, 600 }, { 0, 30, 1920, 1050 }, { 10, 30, 600, 600 } },
+        PlaceCase { "FromASecondScreenNowGone", { 2500, 1300, 700, 700 }, { 0, 0, 1280, 1024 }, { 580, 324, 700, 700 } },
+        PlaceCase { "TallerThanTheScreenShrinks", { 0, 0, 1000, 1200 }, { 0, 0, 1366, 768 }, { 0, 0, 1000, 768 } },
+        PlaceCase { "NeverBelowTheSmallestSize", { 50, 50, 200, 100 }, { 0, 0, 1920, 1080 }, { 50, 50, 500, 500 } },
+        PlaceCase { "NeverAboveTheLargestSize", { 0, 0, 4000, 3000 }, { 0, 0, 5000, 4000 }, { 0, 0, 1200, 1200 } },
+        PlaceCase { "ScreenBesideAnother", { 1700, 100, 800, 600 }, { 1920, 0, 1920, 1080 }, { 1920, 100, 800, 600 } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+namespace
+{
+class WindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vm::reset();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-window", "");
+        memory = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder, memory;
+};
+} // namespace
+
+TEST_F (WindowTest, TheWindowsBoundsAreRememberedForTheNextRun)
+{
+    EXPECT_TRUE (LastSettingsFile (memory).windowBounds().isEmpty()) << "a first run";
+    LastSettingsFile (memory).rememberWindowBounds ({ -20, 35, 1000, 800 });
+    LastSettingsFile (memory).remember (folder.getChildFile ("live.manta"));
+    EXPECT_EQ (LastSettingsFile (memory).windowBounds(), juce::Rectangle<int> (-20, 35, 1000, 800));
+    EXPECT_EQ (LastSettingsFile (memory).file(), folder.getChildFile ("live.manta")) << "beside the file used last";
+}
+
+TEST_F (WindowTest, WhatIsNotFourNumbersIsNoBounds)
+{
+    for (const char* stored : { "", "10 20 600", "10 20 600 600 5", "ten 20 600 600", "1e9 0 600 600", "10 20 600 600x" })
+    {
+        {
+            juce::PropertiesFile::Options options;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            memory.getParentDirectory().createDirectory();
+            juce::PropertiesFile file (memory, options);
+            file.setValue ("windowBounds", juce::String (stored));
+            file.saveIfNeeded();
+        }
+        EXPECT_TRUE (LastSettingsFile (memory).windowBounds().isEmpty()) << stored;
+    }
+}
+
+TEST_F (WindowTest, AboutShowsTheVersionThePathsAndTheLicence)
+{
+    MainContentComponent panel (MainContentComponent::StartUp { {}, {}, {}, "9.87" });
+    juce::StringArray shown;
+    control<TopBar> (panel, "topBar").showAboutText = [&shown] (const juce::String& text) { shown.add (text); };
+    box (panel, "fileBox").setSelectedId (4, juce::sendNotificationSync); // "about"
+    ASSERT_EQ (shown.size(), 1);
+    const auto text = shown[0];
+    for (const char* part : { "Padweave 9.87", "/usr/share/doc/padweave/README.md",
+                              "/lib/udev/rules.d/70-padweave-manta.rules", "GNU General Public License" })
+        EXPECT_TRUE (text.contains (part)) << part << " in:\n" << text;
+    EXPECT_EQ (box (panel, "fileBox").getText(), "file") << "the menu shows its caption again";
+}
