@@ -53,3 +53,31 @@ private:
     std::array<std::atomic<int>, numPads> values {};
     std::atomic<std::uint32_t> changeCount { 0 };
 };
+
+// Follows a PadTouches at the window's pace: says once for each new state of
+// the pads that something changed, so a view repaints only then.
+class PadTouchesFollower final
+{
+public:
+    void follow (const PadTouches& touchesToFollow)
+    {
+        followed = &touchesToFollow;
+        seen = touchesToFollow.changes() - 1; // the first look takes the values as they are
+    }
+
+    // The touches, when they changed since the last look; else nullptr.
+    const PadTouches* changed()
+    {
+        if (followed == nullptr)
+            return nullptr;
+        const auto now = followed->changes();
+        if (now == seen)
+            return nullptr;
+        seen = now;
+        return followed;
+    }
+
+private:
+    const PadTouches* followed = nullptr;
+    std::uint32_t seen = 0;
+};

@@ -92,21 +92,17 @@ PadHoneycomb::ControlColumn LayoutEditor::layOutHoneycomb()
 
 void LayoutEditor::showTouches (const PadTouches& source)
 {
-    touchSource = &source;
-    touchChangesSeen = source.changes() - 1; // the first tick takes the values as they are
+    touchFollower.follow (source);
 }
 
 void LayoutEditor::updateTouches()
 {
-    if (touchSource == nullptr)
+    const auto* changed = touchFollower.changed();
+    if (changed == nullptr)
         return;
-    const auto changes = touchSource->changes();
-    if (changes == touchChangesSeen)
-        return;
-    touchChangesSeen = changes;
 
     for (int pad = 0; pad < PadTouches::numPads; ++pad)
-        touches.pressure[static_cast<size_t> (pad)] = touchSource->pressureOf (pad);
+        touches.pressure[static_cast<size_t> (pad)] = changed->pressureOf (pad);
     repaint (0, 0, gridWidth + padMargin + 1, getHeight());
 }
 

@@ -74,8 +74,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     const PadHoneycomb::Look look;
-    const PadTouches* touchSource = nullptr;
-    std::uint32_t touchChangesSeen = 0;
+    PadTouchesFollower touchFollower;
     PadHoneycomb::Touches touches;
     // Last, so that it stops before anything it calls goes.
     juce::VBlankAttachment frameTicks { this, [this] { updateTouches(); } };

@@ -8,21 +8,17 @@ TouchMarkers::TouchMarkers (juce::Component& editorToRepaint) : editor (editorTo
 
 void TouchMarkers::showTouches (const PadTouches& touches)
 {
-    source = &touches;
-    changesSeen = touches.changes() - 1; // the first tick takes the values as they are
+    follower.follow (touches);
 }
 
 void TouchMarkers::update()
 {
-    if (source == nullptr)
+    const auto* changed = follower.changed();
+    if (changed == nullptr)
         return;
-    const auto changes = source->changes();
-    if (changes == changesSeen)
-        return;
-    changesSeen = changes;
 
     for (int pad = 0; pad < PadTouches::numPads; ++pad)
-        values[static_cast<size_t> (pad)] = juce::jlimit (0, PadTouches::fullPressure, source->valueOf (pad));
+        values[static_cast<size_t> (pad)] = juce::jlimit (0, PadTouches::fullPressure, changed->valueOf (pad));
     editor.repaint();
 }
 

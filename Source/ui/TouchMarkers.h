@@ -33,8 +33,7 @@ public:
 
 private:
     juce::Component& editor;
-    const PadTouches* source = nullptr;
-    std::uint32_t changesSeen = 0;
+    PadTouchesFollower follower;
     std::array<int, PadTouches::numPads> values {};
     // Last, so that it stops before anything it calls goes.
     juce::VBlankAttachment frameTicks { &editor, [this] { update(); } };
