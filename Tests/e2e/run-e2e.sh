@@ -88,6 +88,11 @@ waitFor "connected to the virtual Manta" stateIs device "Manta 1234 connected"
 [ "$(state connect)" = "Disconnect" ] || fail "the connect button does not offer to disconnect"
 waitFor "the first editor's hint" stateIs status "double click to add or remove points"
 
+# The keys work from the moment the window shows, before any click: the
+# window manager gives the new window the focus, and the panel takes the keys.
+xdotool key ctrl+z
+waitFor "Ctrl+Z answered before any click" stateIs status "Nothing to undo"
+
 # The MIDI output's state has a place of its own; without a sequencer it says so.
 if [ -e /dev/snd/seq ]; then
     [ "$(state midi)" = "MIDI out" ] || fail "MIDI state: $(state midi)"
