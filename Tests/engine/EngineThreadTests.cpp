@@ -297,6 +297,14 @@ TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
     EXPECT_EQ (unmatchedNotes (log.sent), 0);
 }
 
+namespace virtualmanta
+{
+inline void PrintTo (WriteFailure how, std::ostream* os)
+{
+    *os << (how == WriteFailure::gone ? "gone" : "refused");
+}
+} // namespace virtualmanta
+
 class LedWriteFailureTest : public EngineThreadTest, public ::testing::WithParamInterface<vm::WriteFailure>
 {
 };
@@ -332,7 +340,8 @@ TEST_P (LedWriteFailureTest, FailedLedWritesLoseTheMantaOnlyWhenItIsGone)
 }
 
 INSTANTIATE_TEST_SUITE_P (RefusedOrGone, LedWriteFailureTest,
-                          ::testing::Values (vm::WriteFailure::refused, vm::WriteFailure::gone));
+                          ::testing::Values (vm::WriteFailure::refused, vm::WriteFailure::gone),
+                          [] (const auto& instance) { return ::testing::PrintToString (instance.param); });
 
 TEST_F (EngineThreadTest, DeviceButtonTransposesOnTheEngineThread)
 {
