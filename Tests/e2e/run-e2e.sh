@@ -47,6 +47,26 @@ command() { # appends a command and waits until the driver has carried it out
 shot() { import -window root "$out/$1.png"; }
 keys() { xdotool windowactivate --sync "$wid" key "$@"; }
 pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds * factor }')"; }
+# Closes the window as the window manager's close button does (Alt+F4) and
+# waits for the program to end with status 0. A key sent while the window
+# manager and a new window are still settling can be lost (seen under
+# emulation), so it is sent again while the program runs; a program still
+# running after the last try has not ended when asked.
+closeAndWait() {
+    local try
+    for try in 1 2 3 4; do
+        xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
+        for _ in $(seq 1 $((50 * scale))); do
+            kill -0 $pid 2>/dev/null || break 2
+            sleep 0.1
+        done
+    done
+    kill -0 $pid 2>/dev/null && fail "the program did not end when its window was closed ($try times)"
+    local code=0
+    wait $pid || code=$?
+    pid=
+    [ $code -eq 0 ] || fail "exit status $code"
+}
 
 openbox > "$out/openbox.txt" 2>&1 &
 wm=$!
@@ -244,11 +264,7 @@ kill -0 $pid 2>/dev/null || fail "closing quit although the user cancelled"
 # Closing the window (the window manager's Alt+F4, as its close button does)
 # without saving quits, with the LEDs dark.
 command answer-close discard
-xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
-status=0
-wait $pid || status=$?
-pid=
-[ $status -eq 0 ] || fail "exit status $status"
+closeAndWait
 last=$(tail -n 1 "$out/leds.txt")
 dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
 [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
@@ -270,13 +286,7 @@ runOnce() { # <folder> [settings file]
     waitFor "a window titled Padweave of 600x600" findMainWindow
     waitFor "connected" stateIs device "Manta 1234 connected"
 }
-quitOnce() {
-    xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
-    local code=0
-    wait $pid || code=$?
-    pid=
-    [ $code -eq 0 ] || fail "exit status $code"
-}
+quitOnce() { closeAndWait; }
 base=$out
 sed 's/ channel="1"/ channel="5"/' "$here/../model/data/default.manta" > "$base/concert.manta"
 
