@@ -4,6 +4,8 @@
 #include "MidiRecorder.h"
 #include "VirtualManta.h"
 
+#include <cstdio>
+
 namespace vm = virtualmanta;
 
 E2EDriver::E2EDriver (const juce::File& outputFolder, const juce::String& serialNumber)
@@ -155,8 +157,11 @@ void E2EDriver::writeState()
           << "title=" << panel->getTopLevelComponent()->getName() << "\n"
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"
           << "commands=" << commandsDone << "\n";
-    folder.getChildFile ("state.tmp").replaceWithText (state, false, false, "\n");
-    folder.getChildFile ("state.tmp").moveFileTo (folder.getChildFile ("state.txt"));
+    // rename() replaces the old file in one step; JUCE's moveFileTo deletes
+    // it first, and a script reading in between found no state at all.
+    const auto written = folder.getChildFile ("state.tmp");
+    written.replaceWithText (state, false, false, "\n");
+    std::rename (written.getFullPathName().toRawUTF8(), folder.getChildFile ("state.txt").getFullPathName().toRawUTF8());
 }
 
 void E2EDriver::appendNewFrames()
