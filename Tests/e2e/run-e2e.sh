@@ -53,8 +53,12 @@ pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds
 # emulation), so it is sent again while the program runs; a program still
 # running after the last try has not ended when asked.
 closeAndWait() {
-    local try
+    local try found
     for try in 1 2 3 4; do
+        # The window found at start may have been replaced since (a window
+        # restored to its remembered size): the program's visible one now.
+        found=$(visibleWindows | tail -n 1)
+        [ -z "$found" ] || wid=$found
         xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
         for _ in $(seq 1 $((50 * scale))); do
             kill -0 $pid 2>/dev/null || break 2
