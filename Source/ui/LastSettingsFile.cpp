@@ -38,23 +38,37 @@ juce::String LastSettingsFile::remember (const juce::File& settingsFile)
     return store (lastFileKey, settingsFile.getFullPathName());
 }
 
-juce::Rectangle<int> LastSettingsFile::windowBounds() const
+juce::StringArray LastSettingsFile::windowStateTokens() const
 {
     if (properties == nullptr)
         return {};
-    // Four whole numbers, "x y width height"; anything else is no bounds.
-    const auto numbers = juce::StringArray::fromTokens (properties->getValue (windowBoundsKey), " ", "");
-    if (numbers.size() != 4)
+    const auto tokens = juce::StringArray::fromTokens (properties->getValue (windowBoundsKey), " ", "");
+    const bool withFrame = tokens.size() == 9 && tokens[4] == "frame";
+    if (tokens.size() != 4 && ! withFrame)
         return {};
-    for (const auto& number : numbers)
-        if (! number.containsOnly ("-0123456789") || number.length() > 6)
+    for (int i = 0; i < tokens.size(); ++i)
+        if (i != 4 && (! tokens[i].containsOnly ("-0123456789") || tokens[i].length() > 6))
             return {};
+    return tokens;
+}
+
+juce::Rectangle<int> LastSettingsFile::windowBounds() const
+{
+    const auto numbers = windowStateTokens();
+    if (numbers.isEmpty())
+        return {};
     return { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() };
 }
 
-void LastSettingsFile::rememberWindowBounds (juce::Rectangle<int> bounds)
+juce::String LastSettingsFile::windowFrame() const
 {
-    store (windowBoundsKey, bounds.toString());
+    const auto tokens = windowStateTokens();
+    return tokens.size() == 9 ? tokens.joinIntoString (" ", 4) : juce::String();
+}
+
+void LastSettingsFile::rememberWindowState (const juce::String& state)
+{
+    store (windowBoundsKey, state);
 }
 
 juce::String LastSettingsFile::store (const char* key, const juce::String& value)

@@ -32,11 +32,21 @@ public:
     // aside), as a sentence for the status line, or empty.
     juce::String problemAtStart() const;
 
-    // The window's bounds when it was last closed, or an empty rectangle.
+    // The window's place when it was last closed, as JUCE's windows state
+    // it (ResizableWindow::getWindowStateAsString): "x y width height", on
+    // Linux followed by "frame top left bottom right", the window manager's
+    // frame, which JUCE needs to place a window before the frame exists.
+    void rememberWindowState (const juce::String& state);
+    // Its bounds, or an empty rectangle when nothing usable is stored.
     juce::Rectangle<int> windowBounds() const;
-    void rememberWindowBounds (juce::Rectangle<int> bounds);
+    // Its frame part ("frame 20 1 1 1"), or empty.
+    juce::String windowFrame() const;
 
 private:
+    // The stored window state as its numbers and words, or none when it is
+    // not four whole numbers, optionally followed by "frame" and four more.
+    juce::StringArray windowStateTokens() const;
+
     // Stores a value at once, so that a crash does not forget it. Returns why
     // it could not, as the end of a sentence, or an empty string.
     juce::String store (const char* key, const juce::String& value);

@@ -8,10 +8,18 @@ PanelWindow::PanelWindow (const juce::String& name, const MainContentComponent::
     setResizable (true, true);
     setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
 
-    const auto remembered = panel().settingsMemory().windowBounds();
+    // JUCE's own restoring places the window inside the window manager's
+    // frame as it was saved with it; plain bounds would move the window
+    // down by the title bar's height at every start.
+    // JUCE then takes the size as the frame's and makes the window smaller
+    // by the frame; the size the window had is set again after.
+    const auto& memory = panel().settingsMemory();
+    const auto remembered = memory.windowBounds();
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (remembered);
-    if (! remembered.isEmpty() && display != nullptr)
-        setBounds (placedOnScreen (remembered, display->userArea));
+    const auto placed = display != nullptr ? placedOnScreen (remembered, display->userArea) : juce::Rectangle<int>();
+    if (! remembered.isEmpty() && display != nullptr
+        && restoreWindowStateFromString (placed.toString() + " " + memory.windowFrame()))
+        setSize (placed.getWidth(), placed.getHeight());
     else
         centreWithSize (getWidth(), getHeight());
 
@@ -22,7 +30,7 @@ PanelWindow::PanelWindow (const juce::String& name, const MainContentComponent::
 PanelWindow::~PanelWindow()
 {
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
-        content->settingsMemory().rememberWindowBounds (getBounds());
+        content->settingsMemory().rememberWindowState (getWindowStateAsString());
 }
 
 MainContentComponent& PanelWindow::panel()

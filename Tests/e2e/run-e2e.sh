@@ -47,18 +47,22 @@ command() { # appends a command and waits until the driver has carried it out
 shot() { import -window root "$out/$1.png"; }
 keys() { xdotool windowactivate --sync "$wid" key "$@"; }
 pause() { sleep "$(awk -v seconds="$1" -v factor="$scale" 'BEGIN { print seconds * factor }')"; }
+# The window found at start may have been replaced since (a window restored
+# to its remembered place): aims at the program's visible window as it is now.
+currentWindow() {
+    local found
+    found=$(visibleWindows | tail -n 1)
+    [ -z "$found" ] || wid=$found
+}
 # Closes the window as the window manager's close button does (Alt+F4) and
 # waits for the program to end with status 0. A key sent while the window
 # manager and a new window are still settling can be lost (seen under
 # emulation), so it is sent again while the program runs; a program still
 # running after the last try has not ended when asked.
 closeAndWait() {
-    local try found
+    local try
     for try in 1 2 3 4; do
-        # The window found at start may have been replaced since (a window
-        # restored to its remembered size): the program's visible one now.
-        found=$(visibleWindows | tail -n 1)
-        [ -z "$found" ] || wid=$found
+        currentWindow
         xdotool windowactivate --sync "$wid" key alt+F4 2>/dev/null || true
         for _ in $(seq 1 $((50 * scale))); do
             kill -0 $pid 2>/dev/null || break 2
@@ -141,7 +145,7 @@ waitFor "note-off for pad 0" midiHas "main ch1 off 30 v64"
 shot editor-line-graph
 
 # The editor selectors, clicked at the panel's reference positions.
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+click() { currentWindow; xdotool mousemove --window "$wid" "$1" "$2" click 1; }
 click 197 312
 waitFor "the drag mapper" stateIs status "drag to draw"
 [ "$(state editMode)" = 2 ] || fail "edit mode is not 2"

@@ -62,15 +62,25 @@ protected:
 TEST_F (WindowTest, TheWindowsBoundsAreRememberedForTheNextRun)
 {
     EXPECT_TRUE (LastSettingsFile (memory).windowBounds().isEmpty()) << "a first run";
-    LastSettingsFile (memory).rememberWindowBounds ({ -20, 35, 1000, 800 });
+    LastSettingsFile (memory).rememberWindowState ("-20 35 1000 800");
     LastSettingsFile (memory).remember (folder.getChildFile ("live.manta"));
     EXPECT_EQ (LastSettingsFile (memory).windowBounds(), juce::Rectangle<int> (-20, 35, 1000, 800));
     EXPECT_EQ (LastSettingsFile (memory).file(), folder.getChildFile ("live.manta")) << "beside the file used last";
 }
 
+TEST_F (WindowTest, TheWindowManagersFrameIsRememberedWithTheBounds)
+{
+    LastSettingsFile (memory).rememberWindowState ("300 250 700 650 frame 20 1 1 1");
+    EXPECT_EQ (LastSettingsFile (memory).windowBounds(), juce::Rectangle<int> (300, 250, 700, 650));
+    EXPECT_EQ (LastSettingsFile (memory).windowFrame(), "frame 20 1 1 1");
+    LastSettingsFile (memory).rememberWindowState ("300 250 700 650");
+    EXPECT_EQ (LastSettingsFile (memory).windowFrame(), "") << "no frame known";
+}
+
 TEST_F (WindowTest, WhatIsNotFourNumbersIsNoBounds)
 {
-    for (const char* stored : { "", "10 20 600", "10 20 600 600 5", "ten 20 600 600", "1e9 0 600 600", "10 20 600 600x" })
+    for (const char* stored : { "", "10 20 600", "10 20 600 600 5", "ten 20 600 600", "1e9 0 600 600", "10 20 600 600x",
+                                "10 20 600 600 frame 1 2 3", "10 20 600 600 border 1 2 3 4", "fs 10 20 600 600" })
     {
         {
             juce::PropertiesFile::Options options;
