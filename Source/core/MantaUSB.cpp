@@ -549,6 +549,8 @@ void MantaUSB::runOwnWriter (MantaUSB* link, std::shared_ptr<OwnWriter> writer)
                 link->noteWriteFailure (error, inUse.get());
         }
         inUse.reset();
+        // Now the report counts as written: a flush waiting for it ends.
+        writer->changed.notify_all();
     }
 }
 
@@ -600,27 +602,20 @@ bool MantaUSB::FlushWrites (int maxWaitMs)
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (std::max (0, maxWaitMs));
-    std::unique_lock<std::mutex> lock (ownWriter->mutex);
     for (;;)
     {
-        lock.unlock();
-        bool done = false;
         {
             std::lock_guard<std::recursive_mutex> listLock (listMutex);
             handOverToOwnWriters();
-            done = ! MessageQueued() || ! IsConnected();
+            if (! MessageQueued() || ! IsConnected())
+                return true;
         }
-        lock.lock();
-        if (done)
-            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
         // Short steps: the writer tells of the end of each write, but a
         // frame queued meanwhile wakes nobody here.
-        const auto step = std::min (deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds (5));
-        if (ownWriter->changed.wait_until (lock, step) == std::cv_status::timeout
-            && std::chrono::steady_clock::now() >= deadline)
-        {
-            lock.unlock();
-            return ! MessageQueued();
-        }
+        std::unique_lock<std::mutex> lock (ownWriter->mutex);
+        ownWriter->changed.wait_until (lock, std::min (deadline, now + std::chrono::milliseconds (5)));
     }
 }

@@ -325,9 +325,9 @@ void MyManta::run()
             wait (pollWaitMs());
 
         // A device that refuses LED reports, or stops taking them, still
-        // plays: said once, and the LEDs are left as they are.
-        const bool refused = TakeWriteRefused();
-        if (! ledsRefusedTold && (refused || MillisecondsInWrite() > ledWriteHangMs))
+        // plays: said once, and the LEDs are left as they are. Once said,
+        // the loop looks no more until the next connection.
+        if (! ledsRefusedTold && (TakeWriteRefused() || MillisecondsInWrite() > ledWriteHangMs))
         {
             ledsRefusedTold = true;
             data.status.report (ledsRefusedMessage);

@@ -23,9 +23,6 @@ struct hid_device_
     bool nonBlocking;
     int readersInside = 0; // threads waiting in hid_read_timeout on this handle
     int writersInside = 0; // threads inside hid_write on this handle
-    // reset() ran while a write hung on this handle: the write fails and
-    // hid_close frees the handle, whatever device has its id by then.
-    bool orphaned = false;
 };
 
 namespace
@@ -54,7 +51,8 @@ struct World
     std::condition_variable inputChanged;
     std::map<int, Device> devices; // ordered by plug order, which is the enumeration order
     std::set<hid_device*> handles;
-    // Handles that reset() let go of while a write hung in them.
+    // Handles that reset() let go of while a write hung in them: the write
+    // fails and hid_close frees the handle, whatever device has its id by then.
     std::set<hid_device*> orphans;
     std::vector<virtualmanta::WrittenReport> writes;
     // Readers inside hid_read_timeout, by device id. Ids are never reused,
@@ -122,7 +120,7 @@ hid_device* openDevice (World& w, int id, Device& device)
 {
     if (! device.plugged || ! device.openable)
         return nullptr;
-    auto* handle = new hid_device { id, false, 0, 0, false };
+    auto* handle = new hid_device { id, false, 0, 0 };
     w.handles.insert (handle);
     return handle;
 }
@@ -142,7 +140,6 @@ void reset()
         // the handle afterwards.
         if (h->writersInside > 0)
         {
-            h->orphaned = true;
             w.orphans.insert (h);
         }
         else
@@ -598,7 +595,7 @@ int hid_write (hid_device* dev, const unsigned char* data, size_t length)
     const int hangMs = deviceForHandle (w, dev).writeHangMs;
     auto gone = [&] {
         auto* d = findDevice (w, id);
-        return dev->orphaned || d == nullptr || ! d->plugged;
+        return w.orphans.count (dev) != 0 || d == nullptr || ! d->plugged;
     };
 
     // Blocks as write(2) on hidraw does for a device that takes no report:
