@@ -47,7 +47,7 @@ void PadweaveApplication::initialise (const juce::String&)
     instance->onMessage = [this] (const juce::String& message) { anotherInstanceStarted (message); };
     terminationSignals = std::make_unique<TerminationSignals> ([this] (int) { endBySignal(); });
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), startUp);
+    mainWindow = std::make_unique<MainWindow> (startUp);
 }
 
 juce::File PadweaveApplication::fileNamedOnCommandLine() const
@@ -91,13 +91,7 @@ void PadweaveApplication::systemRequestedQuit()
     quit();
 }
 
-PadweaveApplication::MainWindow::MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp)
-    : PanelWindow (name, startUp)
-{
-    auto& content = panel();
-    content.onTitleChanged = [this] (const juce::String& title) { setName (title); };
-    setName (content.title());
-}
+PadweaveApplication::MainWindow::MainWindow (const MainContentComponent::StartUp& startUp) : PanelWindow (startUp) {}
 
 void PadweaveApplication::MainWindow::closeButtonPressed()
 {

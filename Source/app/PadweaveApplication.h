@@ -28,7 +28,7 @@ public:
     class MainWindow final : public PanelWindow
     {
     public:
-        MainWindow (const juce::String& name, const MainContentComponent::StartUp& startUp);
+        explicit MainWindow (const MainContentComponent::StartUp& startUp);
         void closeButtonPressed() override;
 
     private:

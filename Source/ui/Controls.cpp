@@ -85,14 +85,13 @@ void fitText (juce::Label& label, float largestShare, const juce::String& widest
     const auto text = widest.isNotEmpty() ? widest : label.getText();
     const auto fits = [&] (float height) {
         const juce::Font font (height);
-        const int lines = juce::jmax (1, static_cast<int> (area.getHeight() / font.getHeight()));
-        return showsWholeText (text, font, area, lines, squash);
+        return showsWholeText (text, font, area, PanelLook::linesFor (area.getHeight(), font), squash);
     };
 
     // In the panel, never below its readable size; a text that does not fit
     // there takes more lines, as the label's height allows.
     const auto* look = dynamic_cast<PanelLook*> (&label.getLookAndFeel());
-    const float smallest = look != nullptr ? juce::jmin (look->getMinimumTextHeight(), 0.9f * area.getHeight()) : 4.0f;
+    const float smallest = look != nullptr ? look->smallestTextFor (area.getHeight()) : 4.0f;
     float height = juce::jmax (1.0f, largestShare * area.getHeight());
     while (height > smallest && ! fits (height))
         height *= 0.95f;

@@ -52,9 +52,6 @@ EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (d
     isoEditor.isPlaying = [this] { return ! data.arbActive.load(); };
     arbEditor.isPlaying = [this] { return data.arbActive.load(); };
     showWhatPlays();
-    // A settings file loaded, or an undo, may change what plays; the model is
-    // looked at a few times a second, which costs nothing when nothing changed.
-    startTimerHz (5);
 
     // Clicks between the selectors and on the empty strip beside them belong
     // to the panel behind.
@@ -138,11 +135,6 @@ void EditorPanel::showWhatPlays()
     PanelLook::showPlayingMark (freeLayoutButton, arbPlays);
     isoEditor.showWhetherPlaying();
     arbEditor.showWhetherPlaying();
-}
-
-void EditorPanel::timerCallback()
-{
-    showWhatPlays();
 }
 
 juce::TextButton& EditorPanel::selectorFor (EditMode mode)

@@ -14,8 +14,10 @@
 //
 // Whichever editor is shown, the selectors mark the layout and the curve
 // that play, as the model has them, and the layout editors say whether
-// their layout plays.
-class EditorPanel final : public PanelPart, private juce::Timer
+// their layout plays. Only showing an editor and applying whole settings
+// (a file loaded, an undo) change what plays, and the panel shows the
+// editor again after both: the marks are set there.
+class EditorPanel final : public PanelPart
 {
 public:
     // The editors' changes go to the history, to be undone.
@@ -32,15 +34,13 @@ public:
 
     juce::Rectangle<int> editorAreaInPanel() const { return editorArea + getPosition(); }
 
-    // Marks the selectors of the layout and the curve that play, and tells
-    // the layout editors whether theirs does.
-    void showWhatPlays();
-
     // Receives the hint of each editor shown, for the status line.
     std::function<void (const juce::String&)> onHint;
 
 private:
-    void timerCallback() override;
+    // Marks the selectors of the layout and the curve that play, and tells
+    // the layout editors whether theirs does.
+    void showWhatPlays();
     void setUpSelector (juce::TextButton& button, const juce::String& id, const juce::String& text,
                         const juce::String& tooltip, EditMode mode);
     void selectEditor (EditMode mode);

@@ -7,10 +7,6 @@
 namespace
 {
 const juce::Colour paleGoldenrod (0xffeee8aa);
-} // namespace
-
-namespace
-{
 const juce::String programName ("Padweave");
 constexpr int titleCheckIntervalMs = 250;
 } // namespace
@@ -185,7 +181,7 @@ juce::String MainContentComponent::settingsFileUsed (const juce::File& file)
         statusLine.withdrawOffer();
         recoveryFile.deleteFile();
     }
-    timerCallback();
+    showTitleIfChanged();
     return note;
 }
 
@@ -201,6 +197,13 @@ juce::String MainContentComponent::title() const
 }
 
 void MainContentComponent::timerCallback()
+{
+    // The controls store into the model without telling the panel: the
+    // title looks at the settings themselves.
+    showTitleIfChanged();
+}
+
+void MainContentComponent::showTitleIfChanged()
 {
     const auto now = title();
     if (now == shownTitle)
@@ -279,7 +282,7 @@ void MainContentComponent::restoreKeptSettings()
         manta.panic();
         loadGuiFromModel();
         recoveryFile.deleteFile();
-        timerCallback();
+        showTitleIfChanged();
         manta.data.status.report ("Restored the settings not saved when Padweave was last ended");
     }, "Error: ");
 }

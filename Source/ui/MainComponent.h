@@ -103,6 +103,8 @@ private:
     juce::String settingsFileUsed (const juce::File& file);
     void offerKeptSettings();
     UnsavedChoice askWithDialog() const;
+    // Tells onTitleChanged of a new title.
+    void showTitleIfChanged();
     void timerCallback() override;
 
     PanelLook look;

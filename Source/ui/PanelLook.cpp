@@ -46,9 +46,14 @@ juce::Font PanelLook::getComboBoxFont (juce::ComboBox& box)
     return readable (controls::fittingFont (texts, width, textShare * static_cast<float> (h)), static_cast<float> (h));
 }
 
+float PanelLook::smallestTextFor (float controlHeight) const
+{
+    return juce::jmin (minimumTextHeight, 0.9f * controlHeight);
+}
+
 juce::Font PanelLook::readable (const juce::Font& fitted, float controlHeight) const
 {
-    const float floor = juce::jmin (minimumTextHeight, 0.9f * controlHeight);
+    const float floor = smallestTextFor (controlHeight);
     return fitted.getHeight() >= floor ? fitted : juce::Font (floor);
 }
 

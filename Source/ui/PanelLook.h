@@ -18,7 +18,9 @@ public:
     // its control at this size takes two lines, where its control is high
     // enough, rather than shrinking further. The panel sets it from its size.
     void setMinimumTextHeight (float height) { minimumTextHeight = height; }
-    float getMinimumTextHeight() const { return minimumTextHeight; }
+    // The smallest text a control `controlHeight` high shows: the minimum,
+    // unless the control is too low for it.
+    float smallestTextFor (float controlHeight) const;
     // The font for texts fitted at `fitted` in a control `controlHeight` high.
     juce::Font readable (const juce::Font& fitted, float controlHeight) const;
     // How many lines a text area `areaHeight` high holds in this font.

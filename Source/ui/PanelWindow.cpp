@@ -1,10 +1,13 @@
 #include "PanelWindow.h"
 
-PanelWindow::PanelWindow (const juce::String& name, const MainContentComponent::StartUp& startUp, bool systemTitleBar)
-    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+PanelWindow::PanelWindow (const MainContentComponent::StartUp& startUp)
+    : DocumentWindow ({}, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
-    setUsingNativeTitleBar (systemTitleBar);
-    setContentOwned (new MainContentComponent (startUp), true);
+    setUsingNativeTitleBar (true);
+    auto* content = new MainContentComponent (startUp);
+    setContentOwned (content, true);
+    setName (content->title());
+    content->onTitleChanged = [this] (const juce::String& title) { setName (title); };
     setResizable (true, true);
     setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
 

@@ -4,16 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The window that holds the main panel. Whenever it becomes the active
-// window it hands the keyboard to the panel, so Ctrl+O and the other
+// The window that holds the main panel, titled as the panel says (the
+// settings file in use, and whether it is saved). Whenever it becomes the
+// active window it hands the keyboard to the panel, so Ctrl+O and the other
 // shortcuts work from the moment it shows, without a click; and it opens
 // where and as large as it was left, kept on the screen.
 class PanelWindow : public juce::DocumentWindow
 {
 public:
-    // Without the system's title bar, the window draws its own (as for a
-    // display with no window manager, where the system's cannot be asked for).
-    PanelWindow (const juce::String& name, const MainContentComponent::StartUp& startUp, bool systemTitleBar = true);
+    explicit PanelWindow (const MainContentComponent::StartUp& startUp);
     // Remembers the window's place for the next run.
     ~PanelWindow() override;
 

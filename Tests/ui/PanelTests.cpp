@@ -588,6 +588,46 @@ TEST_F (PanelTest, EditorSelectorsShowTheirEditorsAndSetWhatIsActive)
     EXPECT_EQ (shown, 1);
 }
 
+// The selectors mark the layout and the curve that play, and the layout
+// editors say whether theirs plays, at once after every change of what plays:
+// a selector clicked, a settings file loaded, an undo and a redo.
+TEST_F (PanelTest, ThePlayMarksFollowWhatPlaysAtOnce)
+{
+    makePanel();
+    panel->setSize (800, 600);
+    const auto marksShown = [this] {
+        juce::String shown;
+        for (const char* id : { "expGraphButton", "expGraph2Button", "isoLayoutButton", "freeLayoutButton" })
+            shown << (PanelLook::showsPlayingMark (button (*panel, id)) ? "1" : "0");
+        // The shown layout editor's word on its layout.
+        if (auto* playing = controls::find<juce::Label> (*panel, "playingLabel"))
+            shown << " " << playing->getText();
+        return shown;
+    };
+    const auto show = [this] (const char* selector) { clickButton (button (*panel, selector)); };
+
+    EXPECT_EQ (marksShown(), "1010") << "from the start";
+    show ("expGraph2Button");
+    EXPECT_EQ (marksShown(), "0110");
+    show ("isoLayoutButton");
+    EXPECT_EQ (marksShown(), "0110 playing");
+    show ("freeLayoutButton");
+    EXPECT_EQ (marksShown(), "0101 playing") << "the free layout's editor is shown";
+
+    // A file made while the line graph's editor showed the isomorphic layout.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marks", ".manta");
+    MantaSettings settings;
+    ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
+    control<TopBar> (*panel, "topBar").loadFile (file);
+    file.deleteFile();
+    EXPECT_EQ (marksShown(), "1010") << "what the loaded file plays";
+
+    panel->undo();
+    EXPECT_EQ (marksShown(), "0101 playing") << "the load undone: the free layout shows and plays again";
+    panel->redo();
+    EXPECT_EQ (marksShown(), "1010");
+}
+
 namespace
 {
 // A pad's colour code (0 off, 1 yellow, 2 red) in an LED frame the device was sent.
