@@ -123,21 +123,21 @@ void ExpressionSender::noteStarting (int pad, int channel)
     {
         lastSent[p] = expressionValue (padPressure[p]);
         nonZeroSent[p] = lastSent[p] != 0;
-        if (notesSoundingOn (channel) == 0)
+        if (notes.notesSoundingOn (channel) == 0)
             sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
     }
 }
 
 void ExpressionSender::noteStarted (int, int channel)
 {
-    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 1)
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 1)
         sendMemberPressure (channel, memberChannelValue (channel));
 }
 
 void ExpressionSender::noteEnded (int, int channel)
 {
     // The notes that still share the channel keep the largest of their values.
-    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 0)
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 0)
     {
         const float remaining = memberChannelValue (channel);
         if (static_cast<int> (remaining) != lastMemberPressure[static_cast<size_t> (channel)])
@@ -197,7 +197,7 @@ void ExpressionSender::noteEnding (int pad)
         case ExpressionMode::mpe:
             // The last note of its channel ends at pressure 0; a note that
             // shares it leaves the pressure to the others (noteEnded).
-            if (notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
+            if (notes.notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
                 sendMemberPressure (channel, 0.0f);
             break;
         case ExpressionMode::off:
@@ -215,15 +215,6 @@ float ExpressionSender::memberChannelValue (int channel) const
         if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
             largest = std::max (largest, curveValue (padPressure[static_cast<size_t> (pad)]) * 127.0f);
     return largest;
-}
-
-int ExpressionSender::notesSoundingOn (int channel) const
-{
-    int count = 0;
-    for (int pad = 0; pad < numPads; ++pad)
-        if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
-            ++count;
-    return count;
 }
 
 void ExpressionSender::sendMemberPressure (int channel, float value)

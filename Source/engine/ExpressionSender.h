@@ -67,10 +67,8 @@ private:
     // the pads whose notes sound, leaving one out; 0 when none sounds.
     float sharedValue (int leaving = NoteAllocator::noPad) const;
     void sendShared (float value);
-    // MPE: the largest value of the notes sounding on a member channel, and
-    // how many notes that is.
+    // MPE: the largest value of the notes sounding on a member channel.
     float memberChannelValue (int channel) const;
-    int notesSoundingOn (int channel) const;
     void sendMemberPressure (int channel, float value);
 
     MantaData& data;
