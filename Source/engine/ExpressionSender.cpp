@@ -97,11 +97,7 @@ void ExpressionSender::expressionStep (int pad)
             const int channel = notes.soundingChannelOf (pad);
             const float value = memberChannelValue (channel);
             if (! thinned (value, lastMemberPressure[static_cast<size_t> (channel)]))
-            {
-                lastSent[p] = static_cast<int> (x);
-                nonZeroSent[p] = lastSent[p] != 0;
                 sendMemberPressure (channel, value);
-            }
             break;
         }
         case ExpressionMode::off:
@@ -119,13 +115,8 @@ void ExpressionSender::noteStarting (int pad, int channel)
     // On a channel other notes hold, the pressure follows the note-on, so a
     // synthesiser that gives a channel's pressure to its latest note gives
     // it to this one.
-    if (routing.expressionMode == ExpressionMode::mpe)
-    {
-        lastSent[p] = expressionValue (padPressure[p]);
-        nonZeroSent[p] = lastSent[p] != 0;
-        if (notes.notesSoundingOn (channel) == 0)
-            sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
-    }
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) == 0)
+        sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
 }
 
 void ExpressionSender::noteStarted (int, int channel)

@@ -43,8 +43,9 @@ public:
 
     void forgetAll();
 
-    // The last value sent for each pad's note, and for the shared controller
-    // of "CC one channel". A 14-bit value below one 7-bit step leaves 0
+    // The last value sent for each pad's note (MPE keeps its values by
+    // channel instead), and for the shared controller of "CC one channel".
+    // A 14-bit value below one 7-bit step leaves 0
     // here, so whether anything but 0 went out is kept beside it: that
     // decides whether a final 0 is owed.
     std::array<int, numPads> lastSent {};
