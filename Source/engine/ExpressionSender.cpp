@@ -70,7 +70,6 @@ void ExpressionSender::sendPerNoteController (int pad, float value)
 void ExpressionSender::expressionStep (int pad)
 {
     const auto p = static_cast<size_t> (pad);
-    const float x = curveValue (padPressure[p]) * 127.0f;
 
     switch (routing.expressionMode)
     {
@@ -89,9 +88,12 @@ void ExpressionSender::expressionStep (int pad)
             break;
         }
         case ExpressionMode::multiChannelCc:
-            if (! thinned (x, lastSent[p]))
-                sendPerNoteController (pad, x);
+        {
+            const float value = curveValue (padPressure[p]) * 127.0f;
+            if (! thinned (value, lastSent[p]))
+                sendPerNoteController (pad, value);
             break;
+        }
         case ExpressionMode::mpe:
         {
             const int channel = notes.soundingChannelOf (pad);
