@@ -147,6 +147,11 @@ void ExpressionSender::noteRestriking (int soundingPad)
 
 void ExpressionSender::noteRestored (int pad)
 {
+    noteSounds (pad);
+}
+
+void ExpressionSender::noteSounds (int pad)
+{
     // MPE sent the pad's pressure with the note already.
     if (routing.expressionMode != ExpressionMode::mpe)
         expressionStep (pad);

@@ -28,6 +28,8 @@ public:
 
     // The expression of a sounding pad's report; its pressure is already stored.
     void expressionStep (int pad);
+    // The expression a pad's note owes just after its note-on.
+    void noteSounds (int pad);
 
     // The curve's value for a pad value, 0..1.
     float curveValue (int padValue) const;

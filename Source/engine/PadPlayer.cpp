@@ -121,7 +121,7 @@ void PadPlayer::startNote (int pad, int velocity)
     notes.handleNoteOnOff (note, pad, velocity, true);
     notes.currentPad = pad;
     if (notes.isSounding (pad))
-        expression.expressionStep (pad);
+        expression.noteSounds (pad);
 }
 
 void PadPlayer::releasePad (int pad)
