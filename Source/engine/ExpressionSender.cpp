@@ -70,7 +70,6 @@ void ExpressionSender::sendPerNoteController (int pad, float value)
 void ExpressionSender::expressionStep (int pad)
 {
     const auto p = static_cast<size_t> (pad);
-    const float x = curveValue (padPressure[p]) * 127.0f;
 
     switch (routing.expressionMode)
     {
@@ -89,19 +88,18 @@ void ExpressionSender::expressionStep (int pad)
             break;
         }
         case ExpressionMode::multiChannelCc:
-            if (! thinned (x, lastSent[p]))
-                sendPerNoteController (pad, x);
+        {
+            const float value = curveValue (padPressure[p]) * 127.0f;
+            if (! thinned (value, lastSent[p]))
+                sendPerNoteController (pad, value);
             break;
+        }
         case ExpressionMode::mpe:
         {
             const int channel = notes.soundingChannelOf (pad);
             const float value = memberChannelValue (channel);
             if (! thinned (value, lastMemberPressure[static_cast<size_t> (channel)]))
-            {
-                lastSent[p] = static_cast<int> (x);
-                nonZeroSent[p] = lastSent[p] != 0;
                 sendMemberPressure (channel, value);
-            }
             break;
         }
         case ExpressionMode::off:
@@ -119,25 +117,20 @@ void ExpressionSender::noteStarting (int pad, int channel)
     // On a channel other notes hold, the pressure follows the note-on, so a
     // synthesiser that gives a channel's pressure to its latest note gives
     // it to this one.
-    if (routing.expressionMode == ExpressionMode::mpe)
-    {
-        lastSent[p] = expressionValue (padPressure[p]);
-        nonZeroSent[p] = lastSent[p] != 0;
-        if (notesSoundingOn (channel) == 0)
-            sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
-    }
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) == 0)
+        sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
 }
 
 void ExpressionSender::noteStarted (int, int channel)
 {
-    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 1)
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 1)
         sendMemberPressure (channel, memberChannelValue (channel));
 }
 
 void ExpressionSender::noteEnded (int, int channel)
 {
     // The notes that still share the channel keep the largest of their values.
-    if (routing.expressionMode == ExpressionMode::mpe && notesSoundingOn (channel) > 0)
+    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 0)
     {
         const float remaining = memberChannelValue (channel);
         if (static_cast<int> (remaining) != lastMemberPressure[static_cast<size_t> (channel)])
@@ -153,6 +146,11 @@ void ExpressionSender::noteRestriking (int soundingPad)
 }
 
 void ExpressionSender::noteRestored (int pad)
+{
+    noteSounds (pad);
+}
+
+void ExpressionSender::noteSounds (int pad)
 {
     // MPE sent the pad's pressure with the note already.
     if (routing.expressionMode != ExpressionMode::mpe)
@@ -197,7 +195,7 @@ void ExpressionSender::noteEnding (int pad)
         case ExpressionMode::mpe:
             // The last note of its channel ends at pressure 0; a note that
             // shares it leaves the pressure to the others (noteEnded).
-            if (notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
+            if (notes.notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
                 sendMemberPressure (channel, 0.0f);
             break;
         case ExpressionMode::off:
@@ -215,15 +213,6 @@ float ExpressionSender::memberChannelValue (int channel) const
         if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
             largest = std::max (largest, curveValue (padPressure[static_cast<size_t> (pad)]) * 127.0f);
     return largest;
-}
-
-int ExpressionSender::notesSoundingOn (int channel) const
-{
-    int count = 0;
-    for (int pad = 0; pad < numPads; ++pad)
-        if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
-            ++count;
-    return count;
 }
 
 void ExpressionSender::sendMemberPressure (int channel, float value)

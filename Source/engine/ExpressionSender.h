@@ -28,6 +28,8 @@ public:
 
     // The expression of a sounding pad's report; its pressure is already stored.
     void expressionStep (int pad);
+    // The expression a pad's note owes just after its note-on.
+    void noteSounds (int pad);
 
     // The curve's value for a pad value, 0..1.
     float curveValue (int padValue) const;
@@ -43,8 +45,9 @@ public:
 
     void forgetAll();
 
-    // The last value sent for each pad's note, and for the shared controller
-    // of "CC one channel". A 14-bit value below one 7-bit step leaves 0
+    // The last value sent for each pad's note (MPE keeps its values by
+    // channel instead), and for the shared controller of "CC one channel".
+    // A 14-bit value below one 7-bit step leaves 0
     // here, so whether anything but 0 went out is kept beside it: that
     // decides whether a final 0 is owed.
     std::array<int, numPads> lastSent {};
@@ -67,10 +70,8 @@ private:
     // the pads whose notes sound, leaving one out; 0 when none sounds.
     float sharedValue (int leaving = NoteAllocator::noPad) const;
     void sendShared (float value);
-    // MPE: the largest value of the notes sounding on a member channel, and
-    // how many notes that is.
+    // MPE: the largest value of the notes sounding on a member channel.
     float memberChannelValue (int channel) const;
-    int notesSoundingOn (int channel) const;
     void sendMemberPressure (int channel, float value);
 
     MantaData& data;

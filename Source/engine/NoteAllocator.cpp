@@ -89,9 +89,9 @@ int NoteAllocator::oldestPadOn (int channel) const
     return oldest;
 }
 
-int NoteAllocator::notesOnChannel (int channel) const
+int NoteAllocator::notesSoundingOn (int channel) const
 {
-    return static_cast<int> (std::count (padChannel.begin(), padChannel.end(), channel));
+    return static_cast<int> (std::count (soundingChannel.begin(), soundingChannel.end(), channel));
 }
 
 void NoteAllocator::endAllNotes()

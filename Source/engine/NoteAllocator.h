@@ -84,8 +84,8 @@ public:
     // The pad whose note holds a channel in a channel-per-note mode, or noPad;
     // of an MPE channel several notes share, the one that started first.
     int padOfChannel (int channel) const { return channelPad[static_cast<size_t> (channel)]; }
-    // How many notes hold a channel in a channel-per-note mode.
-    int notesOnChannel (int channel) const;
+    // How many pads' notes sound on a channel.
+    int notesSoundingOn (int channel) const;
 
     // The note the active layout gives a pad now.
     int noteOfPad (int pad) const;

@@ -21,12 +21,17 @@ void PadPlayer::applyRouting()
         return;
 
     // The notes end on the routing they started with.
-    notes.endAllNotes();
-    notes.forgetHeldPads();
-    muteHeldPads();
+    cutAllNotes();
 
     routing = wanted;
     mpeZone.announce (routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0);
+}
+
+void PadPlayer::cutAllNotes()
+{
+    notes.endAllNotes();
+    notes.forgetHeldPads();
+    muteHeldPads();
 }
 
 void PadPlayer::muteHeldPads()
@@ -51,10 +56,8 @@ void PadPlayer::panic()
 void PadPlayer::forgetEverything()
 {
     applyRouting();
-    notes.endAllNotes();
-    notes.forgetHeldPads();
+    cutAllNotes();
     notes.currentPad = NoteAllocator::noPad;
-    muteHeldPads();
     expression.forgetAll();
 }
 
@@ -71,17 +74,13 @@ void PadPlayer::panicButton()
 void PadPlayer::endAllNotes()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
-    notes.endAllNotes();
-    notes.forgetHeldPads();
-    muteHeldPads();
+    cutAllNotes();
 }
 
 void PadPlayer::finish()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
-    notes.endAllNotes();
-    notes.forgetHeldPads();
-    muteHeldPads();
+    cutAllNotes();
     mpeZone.announce (0);
 }
 
@@ -122,7 +121,7 @@ void PadPlayer::startNote (int pad, int velocity)
     notes.handleNoteOnOff (note, pad, velocity, true);
     notes.currentPad = pad;
     if (notes.isSounding (pad))
-        expression.expressionStep (pad);
+        expression.noteSounds (pad);
 }
 
 void PadPlayer::releasePad (int pad)

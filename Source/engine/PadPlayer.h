@@ -77,6 +77,8 @@ private:
     void applyRouting();
     void startNote (int pad, int velocity);
     void releasePad (int pad);
+    // Ends every note and leaves the pads held now silent until touched again.
+    void cutAllNotes();
     void muteHeldPads();
     void forgetEverything();
     int curveVelocity (int padValue) const;
