@@ -158,7 +158,7 @@ public:
         if (! rule.namedWhenMissing && ! root.hasProperty (rule.key))
             return;
         int value = numberOf (field);
-        readInt (root, rule.key, rule.key, value, ModeNumbers<Mode>::lowest, ModeNumbers<Mode>::highest);
+        readInt (root, rule.key, rule.key, value, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest);
         field = static_cast<Mode> (value);
     }
 
