@@ -364,12 +364,6 @@ juce::ValueTree MantaSettings::toValueTree() const
     return root;
 }
 
-MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys)
-{
-    juce::StringArray repairs;
-    return fromValueTree (root, missingKeys, repairs, PlayingSettings {});
-}
-
 MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys,
                                             juce::StringArray& repairs, const PlayingSettings& playing)
 {
