@@ -150,15 +150,12 @@ public:
         readInt (root, rule.key, rule.key, field, rule.lowest, rule.highest);
     }
 
+    // A mode is read as the whole number it is saved as.
     template <typename Mode>
     void operator() (const ModeNumber<Mode>& rule, Mode& field)
     {
-        if (pass != Pass::attributes)
-            return;
-        if (! rule.namedWhenMissing && ! root.hasProperty (rule.key))
-            return;
         int value = numberOf (field);
-        readInt (root, rule.key, rule.key, value, ModeNumbers<Mode>::lowest, ModeNumbers<Mode>::highest);
+        (*this) (WholeNumber { rule.key, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest, rule.namedWhenMissing }, value);
         field = static_cast<Mode> (value);
     }
 
@@ -365,12 +362,6 @@ juce::ValueTree MantaSettings::toValueTree() const
     TreeWriter writer (root);
     visitAll (writer, *this);
     return root;
-}
-
-MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys)
-{
-    juce::StringArray repairs;
-    return fromValueTree (root, missingKeys, repairs, PlayingSettings {});
 }
 
 MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::StringArray& missingKeys,

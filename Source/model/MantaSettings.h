@@ -38,13 +38,11 @@ struct MantaSettings : PanelSettings<Plain>,
 
     // Reads and checks a whole tree. A key or element that is missing keeps
     // its default and is added to missingKeys; a value the program cannot use
-    // throws Invalid naming the key and the value.
-    static MantaSettings fromValueTree (const juce::ValueTree& tree, juce::StringArray& missingKeys);
-
-    // The same, for loading into a model where `playing` plays now: a file
-    // that does not say which layout and curve play keeps those (apart from
-    // what its shown editor makes active, as such files always did). What
-    // was repaired of the shapes older versions wrote is added to `repairs`.
+    // throws Invalid naming the key and the value. `playing` is what plays
+    // in the model it is loaded into: a file that does not say which layout
+    // and curve play keeps those (apart from what its shown editor makes
+    // active, as such files always did). What was repaired of the shapes
+    // older versions wrote is added to `repairs`.
     static MantaSettings fromValueTree (const juce::ValueTree& tree, juce::StringArray& missingKeys,
                                         juce::StringArray& repairs, const PlayingSettings& playing);
 

@@ -64,57 +64,38 @@ enum class DeviceLedMode
 
 // The range of numbers each mode takes, and the error a number outside it
 // raises; the messages are the ones the program has always shown.
+struct ModeNumberRange
+{
+    int lowest;
+    int highest;
+    const char* error;
+};
+
+// A mode without a range of its own below does not compile.
 template <typename Mode>
-struct ModeNumbers;
+constexpr ModeNumberRange noRangeFor()
+{
+    static_assert (sizeof (Mode) == 0, "every mode needs its range of numbers");
+    return {};
+}
+
+template <typename Mode>
+inline constexpr ModeNumberRange modeNumbers = noRangeFor<Mode>();
 
 template <>
-struct ModeNumbers<ExpressionMode>
-{
-    static constexpr int lowest = 1, highest = 5;
-    static constexpr const char* error = "Invalid expressionmode";
-};
-
+inline constexpr ModeNumberRange modeNumbers<ExpressionMode> { 1, 5, "Invalid expressionmode" };
 template <>
-struct ModeNumbers<PolyMono>
-{
-    static constexpr int lowest = 1, highest = 3;
-    static constexpr const char* error = "polymono mode fuckup";
-};
-
+inline constexpr ModeNumberRange modeNumbers<PolyMono> { 1, 3, "polymono mode fuckup" };
 template <>
-struct ModeNumbers<EditMode>
-{
-    static constexpr int lowest = 1, highest = 4;
-    static constexpr const char* error = "edit mode error";
-};
-
+inline constexpr ModeNumberRange modeNumbers<EditMode> { 1, 4, "edit mode error" };
 template <>
-struct ModeNumbers<ActiveLayout>
-{
-    static constexpr int lowest = 1, highest = 2;
-    static constexpr const char* error = "active layout error";
-};
-
+inline constexpr ModeNumberRange modeNumbers<ActiveLayout> { 1, 2, "active layout error" };
 template <>
-struct ModeNumbers<ActiveCurve>
-{
-    static constexpr int lowest = 1, highest = 2;
-    static constexpr const char* error = "active curve error";
-};
-
+inline constexpr ModeNumberRange modeNumbers<ActiveCurve> { 1, 2, "active curve error" };
 template <>
-struct ModeNumbers<LedSettingMode>
-{
-    static constexpr int lowest = 1, highest = 3;
-    static constexpr const char* error = "invalid ledsetting Mode";
-};
-
+inline constexpr ModeNumberRange modeNumbers<LedSettingMode> { 1, 3, "invalid ledsetting Mode" };
 template <>
-struct ModeNumbers<DeviceLedMode>
-{
-    static constexpr int lowest = 0, highest = 2;
-    static constexpr const char* error = "invalid ledsetting Mode";
-};
+inline constexpr ModeNumberRange modeNumbers<DeviceLedMode> { 0, 2, "invalid ledsetting Mode" };
 
 template <typename Mode>
 constexpr int numberOf (Mode mode)
@@ -125,7 +106,7 @@ constexpr int numberOf (Mode mode)
 template <typename Mode>
 constexpr bool isValidModeNumber (int number)
 {
-    return number >= ModeNumbers<Mode>::lowest && number <= ModeNumbers<Mode>::highest;
+    return number >= modeNumbers<Mode>.lowest && number <= modeNumbers<Mode>.highest;
 }
 
 // The mode a number stands for; throws std::invalid_argument for any other number.
@@ -133,7 +114,7 @@ template <typename Mode>
 Mode modeFromNumber (int number)
 {
     if (! isValidModeNumber<Mode> (number))
-        throw std::invalid_argument (ModeNumbers<Mode>::error);
+        throw std::invalid_argument (modeNumbers<Mode>.error);
     return static_cast<Mode> (number);
 }
 

@@ -518,28 +518,15 @@ ReadResult readFile (const juce::File& file, juce::int64 largestFile)
 
 namespace
 {
-// The file a save replaces: the path itself, or at the end of its symbolic
+// The file a save replaces: the file itself, or at the end of its symbolic
 // links the file they lead to, which need not exist yet.
-std::string pathToReplace (std::string path, juce::String& whyNot)
+juce::File fileToReplace (juce::File file, juce::String& whyNot)
 {
     for (int links = 0; links < 40; ++links)
     {
-        struct stat status {};
-        if (::lstat (path.c_str(), &status) != 0 || ! S_ISLNK (status.st_mode))
-            return path;
-
-        std::vector<char> target (4096);
-        const auto length = ::readlink (path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<size_t> (length) == target.size())
-        {
-            whyNot = "its link cannot be followed";
-            return {};
-        }
-        const std::string linked (target.data(), static_cast<size_t> (length));
-        path = linked.front() == '/' ? linked
-                                     : juce::File (juce::String::fromUTF8 (path.c_str())).getSiblingFile (juce::String::fromUTF8 (linked.c_str()))
-                                           .getFullPathName()
-                                           .toStdString();
+        if (! file.isSymbolicLink())
+            return file;
+        file = file.getLinkedTarget();
     }
     whyNot = "its links lead round in a circle";
     return {};
@@ -575,9 +562,10 @@ bool writeAll (int fd, const char* bytes, size_t size)
 juce::String replaceFile (const juce::File& file, const void* bytes, size_t size)
 {
     juce::String whyNot;
-    const auto path = pathToReplace (file.getFullPathName().toStdString(), whyNot);
-    if (path.empty())
+    const auto target = fileToReplace (file, whyNot);
+    if (whyNot.isNotEmpty())
         return whyNot;
+    const auto path = target.getFullPathName().toStdString();
 
     struct stat existing {};
     const bool exists = ::stat (path.c_str(), &existing) == 0;
@@ -585,7 +573,6 @@ juce::String replaceFile (const juce::File& file, const void* bytes, size_t size
         if (const auto why = whyNotAFile (existing.st_mode); why.isNotEmpty())
             return why;
 
-    const auto target = juce::File (juce::String::fromUTF8 (path.c_str()));
     const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".saving-"
                                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()))
                                .getFullPathName()
