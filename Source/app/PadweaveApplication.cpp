@@ -27,13 +27,14 @@ void PadweaveApplication::initialise (const juce::String&)
     // the output log drops its lines instead.
     std::signal (SIGPIPE, SIG_IGN);
 
+    Instrument::Options options;
+    options.memory = LastSettingsFile::defaultStorage();
+    options.recovery = options.memory.getSiblingFile ("recovery.manta");
     MainContentComponent::StartUp startUp;
-    startUp.memory = LastSettingsFile::defaultStorage();
     startUp.fileToLoad = fileNamedOnCommandLine();
-    startUp.recovery = startUp.memory.getSiblingFile ("recovery.manta");
     startUp.version = getApplicationVersion();
 
-    instance = std::make_unique<SingleInstance> (startUp.memory.getParentDirectory());
+    instance = std::make_unique<SingleInstance> (options.memory.getParentDirectory());
     if (! instance->isFirst())
     {
         const bool handedOver = instance->handOver (startUp.fileToLoad.getFullPathName());
@@ -47,7 +48,8 @@ void PadweaveApplication::initialise (const juce::String&)
     instance->onMessage = [this] (const juce::String& message) { anotherInstanceStarted (message); };
     terminationSignals = std::make_unique<TerminationSignals> ([this] (int) { endBySignal(); });
 
-    mainWindow = std::make_unique<MainWindow> (startUp);
+    instrument = std::make_unique<Instrument> (options);
+    mainWindow = std::make_unique<MainWindow> (*instrument, startUp);
 }
 
 juce::File PadweaveApplication::fileNamedOnCommandLine() const
@@ -61,14 +63,15 @@ juce::File PadweaveApplication::fileNamedOnCommandLine() const
 void PadweaveApplication::endBySignal()
 {
     // Nobody may be there to answer a question: what is unsaved is kept.
-    if (mainWindow != nullptr)
-        mainWindow->panel().keepUnsavedSettingsForNextStart();
+    if (instrument != nullptr)
+        instrument->keepUnsavedSettingsForNextStart();
     quit();
 }
 
 void PadweaveApplication::shutdown()
 {
     mainWindow.reset();
+    instrument.reset();
     terminationSignals.reset();
     instance.reset();
 }
@@ -91,7 +94,10 @@ void PadweaveApplication::systemRequestedQuit()
     quit();
 }
 
-PadweaveApplication::MainWindow::MainWindow (const MainContentComponent::StartUp& startUp) : PanelWindow (startUp) {}
+PadweaveApplication::MainWindow::MainWindow (Instrument& instrumentToShow, const MainContentComponent::StartUp& startUp)
+    : PanelWindow (instrumentToShow, startUp)
+{
+}
 
 void PadweaveApplication::MainWindow::closeButtonPressed()
 {

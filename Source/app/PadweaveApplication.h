@@ -28,7 +28,7 @@ public:
     class MainWindow final : public PanelWindow
     {
     public:
-        explicit MainWindow (const MainContentComponent::StartUp& startUp);
+        MainWindow (Instrument& instrument, const MainContentComponent::StartUp& startUp);
         void closeButtonPressed() override;
 
     private:
@@ -36,6 +36,8 @@ public:
     };
 
 protected:
+    // The instrument first, then the window that shows it; taken down the other way round.
+    std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainWindow> mainWindow;
 
 private:

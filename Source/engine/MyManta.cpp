@@ -64,6 +64,27 @@ MyManta::~MyManta()
     player.finish();
 }
 
+bool MyManta::endsHeldNotes (const MantaSettings& before, const MantaSettings& after)
+{
+    return before.polyMono != after.polyMono || before.thin != after.thin || before.hirescc != after.hirescc
+           || before.exprOut != after.exprOut;
+}
+
+void MyManta::takeSettings (const MantaSettings& before, const MantaSettings& after)
+{
+    takeWholeSettings (endsHeldNotes (before, after));
+}
+
+void MyManta::takeWholeSettings (bool endHeldNotes)
+{
+    // The expression port follows the model, wherever the settings came from.
+    midi.expOut.store (data.exprOut.load());
+    if (endHeldNotes)
+        player.panic(); // which also forgets the held pads and applies the new mode
+    else
+        player.settingsChanged();
+}
+
 void MyManta::watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers)
 {
     mainOutWatch.reset();

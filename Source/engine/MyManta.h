@@ -91,6 +91,18 @@ public:
     using Manta::SetPadLED;
 
     void panic() { player.panic(); }
+
+    // Takes up settings the user changed: the expression port follows the
+    // model, and held notes end when the change gives them another meaning
+    // (endsHeldNotes below); otherwise only notes whose routing changed end.
+    void takeSettings (const MantaSettings& before, const MantaSettings& after);
+    // The same for settings replaced or put back whole (a file loaded, an
+    // undo), where the caller knows whether held notes end.
+    void takeWholeSettings (bool endsHeldNotes);
+    // Whether a held note, started under `before`, cannot go on under
+    // `after`: another voice mode, thinning, controller resolution or port
+    // for its expression would leave its messages unmatched.
+    static bool endsHeldNotes (const MantaSettings& before, const MantaSettings& after);
     // The Panic button: every note ends on its own channel, then All Notes
     // Off on every channel, then in MPE the zone again.
     void panicButton() { player.panicButton(); }

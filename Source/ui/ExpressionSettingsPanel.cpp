@@ -10,18 +10,16 @@ namespace
 const juce::Colour lightSteelBlue (0xffb0c4de);
 } // namespace
 
-ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
-    : manta (engineToControl), data (engineToControl.data)
+ExpressionSettingsPanel::ExpressionSettingsPanel (Instrument& instrumentToPlay)
+    : instrument (instrumentToPlay), data (instrumentToPlay.model())
 {
     using namespace controls;
-    // Each change is applied at once: notes whose routing changed end, and
+    // Each change is applied at once, and the instrument decides what it
+    // means for the notes that sound: those whose routing changed end, and
     // an MPE zone is announced or withdrawn.
     const auto guarded = [this] (std::function<void()> action) {
         return [this, action] {
-            data.status.reportErrorsOf ([this, &action] {
-                action();
-                manta.player.settingsChanged();
-            }, "Error: ");
+            data.status.reportErrorsOf ([this, &action] { instrument.applyEdit (action); }, "Error: ");
         };
     };
 
@@ -64,7 +62,7 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
 
     setUpComboBox (*this, hiResBox, "hiResBox", "hi res controllers?", { "7bit CC", "14bit CC" }, 1, false);
     hiResBox.onChange = guarded ([this] {
-        storeAndPanic (hiResBox, "hirescc", "hires setting error");
+        settingbox::store (hiResBox, "hirescc", data, "hires setting error");
         std::cout << "hires set to " << (data.hirescc.load() ? 1 : 0) << std::endl;
     });
 
@@ -90,7 +88,7 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
                    { "Thinning 0", "Thinning 0.2", "Thinning 0.5", "Thinning 1", "Thinning 2", "Thinning 4", "Thinning 8" },
                    4);
     thinBox.onChange = guarded ([this] {
-        storeAndPanic (thinBox, "thin", "thin setting error");
+        settingbox::store (thinBox, "thin", data, "thin setting error");
         std::cout << "thin= " << data.thin.load() << std::endl;
     });
 
@@ -101,19 +99,11 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (MyManta& engineToControl)
     expOutBox.onChange = guarded ([this] {
         settingbox::store (expOutBox, "exprOut", data, "expOut setting error");
         const bool routed = data.exprOut.load();
-        manta.midi.expOut.store (routed);
-        manta.panic();
         std::cout << "exprOut=" << routed << "expOut=" << routed << std::endl;
     });
 
     // The boxes start as the rules have them for the model's mode, as after any change.
     enableExpressionControls();
-}
-
-void ExpressionSettingsPanel::storeAndPanic (juce::ComboBox& box, const char* key, const char* error)
-{
-    settingbox::store (box, key, data, error);
-    manta.panic();
 }
 
 void ExpressionSettingsPanel::enableExpressionControls()
@@ -173,7 +163,6 @@ void ExpressionSettingsPanel::loadFromModel()
     enableExpressionControls();
     settingbox::load (hiResBox, "hirescc", data, "hires setting error");
 
-    manta.midi.expOut.store (data.exprOut.load());
     settingbox::load (expOutBox, "exprOut", data, "expOut setting error");
 
     settingbox::load (slider1Box, "slider1CC", data, "CC setting error");

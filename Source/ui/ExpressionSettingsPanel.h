@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MyManta.h"
+#include "Instrument.h"
 #include "PanelPart.h"
 
 // The left panel: the slider controllers, the expression mode with its
@@ -8,7 +8,7 @@
 class ExpressionSettingsPanel final : public PanelPart
 {
 public:
-    explicit ExpressionSettingsPanel (MyManta& engineToControl);
+    explicit ExpressionSettingsPanel (Instrument& instrumentToPlay);
 
     void layOut (const PanelGrid& grid) override;
     void paint (juce::Graphics& g) override;
@@ -20,9 +20,8 @@ private:
     // Which controls the expression mode uses are enabled; the same rule
     // applies when a mode is chosen and when a file is loaded.
     void enableExpressionControls();
-    void storeAndPanic (juce::ComboBox& box, const char* key, const char* error);
 
-    MyManta& manta;
+    Instrument& instrument;
     MantaData& data;
 
     juce::Label expressionLabel;

@@ -11,8 +11,8 @@ const juce::String programName ("Padweave");
 constexpr int titleCheckIntervalMs = 250;
 } // namespace
 
-MainContentComponent::MainContentComponent (const StartUp& startUp)
-    : lastSettingsFile (startUp.memory), recoveryFile (startUp.recovery)
+MainContentComponent::MainContentComponent (Instrument& instrumentToShow, const StartUp& startUp)
+    : shown (instrumentToShow)
 {
     setLookAndFeel (&look);
     tooltipWindow.setLookAndFeel (&look);
@@ -33,19 +33,14 @@ MainContentComponent::MainContentComponent (const StartUp& startUp)
 
     std::cout << "main component constructed" << std::endl;
 
-    manta.onDisconnected = [this] { mantaDisconnected(); };
-    manta.onConnected = [this] (int serial) { topBar.mantaConnected (serial); };
-    manta.onFoundButNotOpenable = [this] { topBar.mantaNotOpenable(); };
-    manta.data.status.onMessage = [this] (const juce::String& message) { showStatus (message); };
+    shown.addListener (this);
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
-    topBar.onFileUsed = [this] (const juce::File& file) { return settingsFileUsed (file); };
     askAboutUnsavedChanges = [this] { return askWithDialog(); };
     topBar.version = startUp.version;
 
     topBar.toggleConnection();
     setSize (600, 600);
-    settingsInFile = manta.data.snapshot();
-    loadAtStart (startUp.fileToLoad);
+    shown.loadAtStart (startUp.fileToLoad);
     offerKeptSettings();
     shownTitle = title();
     startTimer (titleCheckIntervalMs);
@@ -53,12 +48,8 @@ MainContentComponent::MainContentComponent (const StartUp& startUp)
 
 MainContentComponent::~MainContentComponent()
 {
-    // The engine stops with the MyManta member, destroyed last; nothing it
-    // reports may reach this panel after this point.
-    manta.data.status.onMessage = nullptr;
-    manta.onDisconnected = nullptr;
-    manta.onConnected = nullptr;
-    manta.onFoundButNotOpenable = nullptr;
+    // The instrument goes on without this view: nothing it tells may reach it any more.
+    shown.removeListener (this);
     tooltipWindow.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -76,7 +67,7 @@ void MainContentComponent::resized()
     expressionSettings.layOut (grid);
     layoutSettings.layOut (grid);
     statusLine.layOut (grid);
-    manta.data.status.reportErrorsOf ([this, &grid] { editorPanel.layOut (grid); }, "Error: ");
+    data.status.reportErrorsOf ([this, &grid] { editorPanel.layOut (grid); }, "Error: ");
 }
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)
@@ -93,107 +84,45 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     else if (letter == 'y' && ! mods.isShiftDown())
         redo();
     else if (letter == 's' && ! mods.isShiftDown())
-        manta.data.status.reportErrorsOf ([this] { topBar.saveSettings(); }, "Error: ");
+        data.status.reportErrorsOf ([this] { topBar.saveSettings(); }, "Error: ");
     else if (letter == 'o' && ! mods.isShiftDown())
-        manta.data.status.reportErrorsOf ([this] { topBar.loadSettings(); }, "Error: ");
+        data.status.reportErrorsOf ([this] { topBar.loadSettings(); }, "Error: ");
     else
         return false;
     return true;
 }
 
-void MainContentComponent::undo()
+void MainContentComponent::instrumentMessage (const juce::String& message)
 {
-    manta.data.status.reportErrorsOf ([this] {
-        const auto step = history.undo();
-        manta.data.status.report (step.isEmpty() ? juce::String ("Nothing to undo") : "Undone: " + step);
-    }, "Error: ");
+    showStatus (message);
 }
 
-void MainContentComponent::redo()
+void MainContentComponent::deviceShown (DeviceShown state, const juce::String& detail)
 {
-    manta.data.status.reportErrorsOf ([this] {
-        const auto step = history.redo();
-        manta.data.status.report (step.isEmpty() ? juce::String ("Nothing to redo") : "Redone: " + step);
-    }, "Error: ");
+    topBar.showDeviceState (state, detail);
 }
 
-void MainContentComponent::settingsRestored (bool endsHeldNotes)
+void MainContentComponent::settingsReplaced()
 {
-    // The engine takes restored settings as it takes the user's: a new
-    // routing ends the notes it changes, and whole new settings end them all,
-    // as loading a file does.
-    if (endsHeldNotes)
-        manta.panic();
-    else
-        manta.player.settingsChanged();
     loadGuiFromModel();
 }
 
-void MainContentComponent::loadAtStart (const juce::File& fromCommandLine)
+void MainContentComponent::settingsFileUsed()
 {
-    // A damaged memory was set aside; whatever loads next is said after it.
-    auto storageProblem = lastSettingsFile.problemAtStart();
-    if (storageProblem.isNotEmpty())
-        storageProblem << " ";
-
-    const bool named = fromCommandLine != juce::File();
-    const auto file = named ? fromCommandLine : lastSettingsFile.file();
-    if (file == juce::File())
-    {
-        if (storageProblem.isNotEmpty())
-            manta.data.status.report (storageProblem + "Started with the default settings.");
-        return;
-    }
-
-    const auto name = "\"" + file.getFileName() + "\"";
-    const juce::String where = named ? " from the command line" : ", the settings file used last,";
-    const auto result = manta.data.loadFromFile (file);
-    if (result.outcome != FileResult::succeeded)
-    {
-        manta.data.status.report (storageProblem + "Could not load " + name + where + " because " + result.detail
-                                  + ". Started with the default settings.");
-        return;
-    }
-
-    manta.panic();
-    manta.data.status.reportErrorsOf ([this] { loadGuiFromModel(); }, "Error: ");
-    const auto note = remember (file);
-    settingsFile = file;
-    settingsInFile = manta.data.snapshot();
-    manta.data.status.report (storageProblem + "Loaded " + name
-                              + (named ? where : juce::String (", the settings file used last")) + result.detail + note);
-}
-
-juce::String MainContentComponent::remember (const juce::File& file)
-{
-    const auto whyNot = lastSettingsFile.remember (file);
-    return whyNot.isEmpty() ? juce::String() : ", but it cannot be remembered for the next start: " + whyNot;
-}
-
-juce::String MainContentComponent::settingsFileUsed (const juce::File& file)
-{
-    const auto note = remember (file);
-    settingsFile = file;
-    settingsInFile = manta.data.snapshot();
     // The user has saved or loaded since: kept settings are no longer offered.
     if (statusLine.isOffering())
     {
         statusLine.withdrawOffer();
-        recoveryFile.deleteFile();
+        shown.forgetKeptSettings();
     }
     showTitleIfChanged();
-    return note;
-}
-
-bool MainContentComponent::hasUnsavedChanges() const
-{
-    return manta.data.snapshot() != settingsInFile;
 }
 
 juce::String MainContentComponent::title() const
 {
-    return programName + (settingsFile == juce::File() ? juce::String() : " - " + settingsFile.getFileName())
-           + (hasUnsavedChanges() ? " *" : "");
+    const auto file = shown.settingsFile();
+    return programName + (file == juce::File() ? juce::String() : " - " + file.getFileName())
+           + (shown.hasUnsavedChanges() ? " *" : "");
 }
 
 void MainContentComponent::timerCallback()
@@ -215,8 +144,9 @@ void MainContentComponent::showTitleIfChanged()
 
 MainContentComponent::UnsavedChoice MainContentComponent::askWithDialog() const
 {
-    const auto what = settingsFile == juce::File() ? juce::String ("The settings have")
-                                                   : "The settings of \"" + settingsFile.getFileName() + "\" have";
+    const auto file = shown.settingsFile();
+    const auto what = file == juce::File() ? juce::String ("The settings have")
+                                           : "The settings of \"" + file.getFileName() + "\" have";
     const int answer = juce::AlertWindow::showYesNoCancelBox (
         juce::MessageBoxIconType::QuestionIcon, "Unsaved changes",
         what + " changed since they were last saved. Save them before closing?", "Save", "Don't save", "Cancel",
@@ -226,7 +156,7 @@ MainContentComponent::UnsavedChoice MainContentComponent::askWithDialog() const
 
 bool MainContentComponent::readyToQuit()
 {
-    if (! hasUnsavedChanges())
+    if (! shown.hasUnsavedChanges())
         return true;
 
     const auto choice = askAboutUnsavedChanges ? askAboutUnsavedChanges() : UnsavedChoice::cancel;
@@ -235,67 +165,34 @@ bool MainContentComponent::readyToQuit()
     if (choice == UnsavedChoice::cancel)
         return false;
 
-    manta.data.status.reportErrorsOf ([this] {
-        if (settingsFile == juce::File())
-        {
+    data.status.reportErrorsOf ([this] {
+        if (shown.settingsFile() == juce::File())
             topBar.saveSettings();
-            return;
-        }
-        const auto result = SettingsFileDialogs::saveTo (manta.data, settingsFile);
-        const auto note = result.outcome == FileResult::succeeded ? settingsFileUsed (settingsFile) : juce::String();
-        manta.data.status.report (result.message + note);
+        else
+            shown.saveSettingsFile (shown.settingsFile());
     }, "Error: ");
-    return ! hasUnsavedChanges();
-}
-
-void MainContentComponent::keepUnsavedSettingsForNextStart()
-{
-    if (recoveryFile == juce::File() || ! hasUnsavedChanges())
-        return;
-    recoveryFile.getParentDirectory().createDirectory();
-    const auto result = MantaData::saveToFile (manta.data.createValueTree(), recoveryFile);
-    std::cout << (result.outcome == FileResult::succeeded ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
-              << recoveryFile.getFullPathName() << std::endl;
+    return ! shown.hasUnsavedChanges();
 }
 
 void MainContentComponent::offerKeptSettings()
 {
-    if (recoveryFile == juce::File() || ! recoveryFile.existsAsFile())
+    if (! shown.hasKeptSettings())
         return;
     statusLine.offer ("Restore unsaved",
-                      "Settings not saved when Padweave was last ended were kept in " + recoveryFile.getFullPathName()
-                          + ": click to restore them",
+                      "Settings not saved when Padweave was last ended were kept in "
+                          + shown.keptSettingsFile().getFullPathName() + ": click to restore them",
                       [this] { restoreKeptSettings(); });
 }
 
 void MainContentComponent::restoreKeptSettings()
 {
-    manta.data.status.reportErrorsOf ([this] {
-        FileResult result;
-        history.perform ("Restore unsaved settings", [&] { result = manta.data.loadFromFile (recoveryFile); },
-                         EditHistory::Step::replacesAll);
-        if (result.outcome != FileResult::succeeded)
-        {
-            manta.data.status.report ("Could not restore the unsaved settings: " + result.message);
-            return;
-        }
-        manta.panic();
-        loadGuiFromModel();
-        recoveryFile.deleteFile();
-        showTitleIfChanged();
-        manta.data.status.report ("Restored the settings not saved when Padweave was last ended");
-    }, "Error: ");
+    shown.restoreKeptSettings();
+    showTitleIfChanged();
 }
 
 void MainContentComponent::loadFileFromAnotherStart (const juce::File& file)
 {
-    manta.data.status.reportErrorsOf ([this, &file] { manta.data.status.report (topBar.loadFile (file).message); },
-                                      "Error: ");
-}
-
-void MainContentComponent::mantaDisconnected()
-{
-    topBar.mantaDisconnected();
+    data.status.reportErrorsOf ([this, &file] { shown.loadSettingsFile (file); }, "Error: ");
 }
 
 void MainContentComponent::showStatus (const juce::String& message)

@@ -1,10 +1,10 @@
 #include "PanelWindow.h"
 
-PanelWindow::PanelWindow (const MainContentComponent::StartUp& startUp)
+PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::StartUp& startUp)
     : DocumentWindow ({}, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     setUsingNativeTitleBar (true);
-    auto* content = new MainContentComponent (startUp);
+    auto* content = new MainContentComponent (instrument, startUp);
     setContentOwned (content, true);
     setName (content->title());
     content->onTitleChanged = [this] (const juce::String& title) { setName (title); };
@@ -16,8 +16,8 @@ PanelWindow::PanelWindow (const MainContentComponent::StartUp& startUp)
     // down by the title bar's height at every start.
     // JUCE then takes the size as the frame's and makes the window smaller
     // by the frame; the size the window had is set again after.
-    const auto& memory = panel().settingsMemory();
-    const auto remembered = memory.windowBounds();
+    const auto& memory = instrument.memory();
+    const auto remembered = rememberedBounds (memory);
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (remembered);
     const auto placed = display != nullptr ? placedOnScreen (remembered, display->userArea) : juce::Rectangle<int>();
     if (! remembered.isEmpty() && display != nullptr
@@ -33,12 +33,20 @@ PanelWindow::PanelWindow (const MainContentComponent::StartUp& startUp)
 PanelWindow::~PanelWindow()
 {
     if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
-        content->settingsMemory().rememberWindowState (getWindowStateAsString());
+        content->instrument().memory().rememberWindowState (getWindowStateAsString());
 }
 
 MainContentComponent& PanelWindow::panel()
 {
     return *dynamic_cast<MainContentComponent*> (getContentComponent());
+}
+
+juce::Rectangle<int> PanelWindow::rememberedBounds (const LastSettingsFile& memory)
+{
+    const auto numbers = memory.windowBounds();
+    if (numbers.size() != 4)
+        return {};
+    return { numbers[0], numbers[1], numbers[2], numbers[3] };
 }
 
 juce::Rectangle<int> PanelWindow::placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen)

@@ -12,7 +12,8 @@
 class PanelWindow : public juce::DocumentWindow
 {
 public:
-    explicit PanelWindow (const MainContentComponent::StartUp& startUp);
+    // The instrument outlives the window.
+    PanelWindow (Instrument& instrument, const MainContentComponent::StartUp& startUp);
     // Remembers the window's place for the next run.
     ~PanelWindow() override;
 
@@ -28,6 +29,9 @@ public:
     // is `screen`: its size within the window's limits and the screen's,
     // and all of it on the screen.
     static juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen);
+
+    // The window's bounds as the memory keeps them, or an empty rectangle.
+    static juce::Rectangle<int> rememberedBounds (const LastSettingsFile& memory);
 
 private:
     void handKeyboardToPanel();

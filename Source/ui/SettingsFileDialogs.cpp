@@ -48,9 +48,4 @@ bool askToReplace (const juce::File& existing)
                                                    + ". Replace it with the settings as they are now?",
                                                "Replace", "Cancel", nullptr, nullptr);
 }
-
-FileResult saveTo (const MantaData& data, const juce::File& chosen)
-{
-    return MantaData::saveToFile (data.createValueTree(), withSettingsExtension (chosen));
-}
 } // namespace SettingsFileDialogs

@@ -30,7 +30,4 @@ SaveTarget saveTargetFor (const juce::File& chosen);
 // put their own answer in a TopBar's place.
 using ReplaceQuestion = std::function<bool (const juce::File&)>;
 bool askToReplace (const juce::File& existing);
-
-// Saves every setting to the chosen file, with the extension rule above.
-FileResult saveTo (const MantaData& data, const juce::File& chosen);
 } // namespace SettingsFileDialogs

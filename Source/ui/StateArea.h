@@ -1,23 +1,12 @@
 #pragma once
 
+#include "DeviceShown.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
-
-// What the window shows of the connection to the device. Every path that changes it
-// (connecting, disconnecting, losing the device) tells the window through
-// one call with one of these, so a new source of states needs one mapping.
-enum class DeviceShown
-{
-    connected,          // detail: the serial number
-    notFound,           // a connection attempt found no Manta
-    waiting,            // waiting for a Manta to be plugged in
-    cannotOpen,         // detail: why the Manta found cannot be opened
-    disconnectedByUser,
-    lost                // the Manta went away while playing
-};
 
 // A lamp that lights for a moment each time a message goes out of its MIDI
 // port, beside the port's short name. A port that could not be created shows

@@ -16,17 +16,14 @@ const juce::Colour lightGreen (0xff90ee90);
 const juce::Colour black (0xff000000);
 } // namespace
 
-TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::function<void()> settingsLoaded)
-    : manta (engineToControl), data (engineToControl.data), history (historyToUse),
-      onSettingsLoaded (std::move (settingsLoaded))
+TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), data (instrumentToPlay.model())
 {
     using namespace controls;
 
     setUpComboBox (*this, channelBox, "channelBox", "Sets base midi channel", numbered ("ch ", 1, 16, ""), 1);
     channelBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
-            settingbox::store (channelBox, "channel", data, "channel setting error");
-            manta.player.settingsChanged();
+            instrument.applyEdit ([this] { settingbox::store (channelBox, "channel", data, "channel setting error"); });
             std::cout << "channel= " << data.channel.load() << std::endl;
         }, "Error: ");
     };
@@ -42,7 +39,8 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
                    1);
     pollIntervalBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
-            settingbox::store (pollIntervalBox, "pollInterval", data, "pollInterval setting error");
+            instrument.applyEdit (
+                [this] { settingbox::store (pollIntervalBox, "pollInterval", data, "pollInterval setting error"); });
             std::cout << "pollInterval= " << data.pollInterval.load() << std::endl;
         }, "Error: ");
     };
@@ -57,13 +55,13 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
     fastVelButton.setColour (juce::TextButton::textColourOnId, black);
     fastVelButton.onClick = [this] {
         const bool fast = ! data.fastVel.load();
-        data.fastVel.store (fast);
+        instrument.applyEdit ([this, fast] { data.fastVel.store (fast); });
         fastVelButton.setButtonText (fast ? "Fast Vel Mode" : "Manta Vel Mode");
         std::cout << "fastVel= " << fast << std::endl;
     };
 
     setUpButton (*this, panicButton, "panicButton", "Panic", "send allnotesoff");
-    panicButton.onClick = [this] { data.status.reportErrorsOf ([this] { manta.panicButton(); }, "Error: "); };
+    panicButton.onClick = [this] { data.status.reportErrorsOf ([this] { instrument.panicButton(); }, "Error: "); };
 
     setUpButton (*this, connectButton, "connectButton", "Connect", "connect to manta");
     connectButton.setColour (juce::TextButton::buttonOnColourId, lightGreen);
@@ -73,8 +71,8 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
 
     stateArea.setComponentID ("stateArea");
     stateArea.readMessageCounts = [this] {
-        return StateArea::MessageCounts { manta.midi.messagesSent (MidiIO::Port::main),
-                                          manta.midi.messagesSent (MidiIO::Port::expression) };
+        return StateArea::MessageCounts { instrument.messagesSent (MidiIO::Port::main),
+                                          instrument.messagesSent (MidiIO::Port::expression) };
     };
     addAndMakeVisible (stateArea);
     showMidiState();
@@ -86,8 +84,7 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
             const int i = polyMonoBox.getSelectedItemIndex();
             if (i < 0 || i > 2)
                 throw std::invalid_argument ("polyMono setting error");
-            data.polyMono.store (modeFromNumber<PolyMono> (i + 1));
-            manta.panic(); // which also forgets the held pads and applies the new mode
+            instrument.applyEdit ([this, i] { data.polyMono.store (modeFromNumber<PolyMono> (i + 1)); });
             std::cout << "polyMono= " << i + 1 << std::endl;
         }, "Error: ");
     };
@@ -173,10 +170,7 @@ void TopBar::saveSettings()
         return;
     }
 
-    auto result = SettingsFileDialogs::saveTo (data, target.file);
-    if (result.outcome == FileResult::succeeded && onFileUsed)
-        result.message << onFileUsed (target.file);
-    data.status.report (result.message);
+    instrument.saveSettingsFile (target.file);
 }
 
 void TopBar::loadSettings()
@@ -188,27 +182,8 @@ void TopBar::loadSettings()
         data.status.report ({});
         return;
     }
-    data.status.report (loadFile (chosen).message);
+    instrument.loadSettingsFile (chosen);
 }
-
-FileResult TopBar::loadFile (const juce::File& file)
-{
-    FileResult result;
-    history.perform ("Load settings", [&] { result = data.loadFromFile (file); }, EditHistory::Step::replacesAll);
-    if (result.outcome == FileResult::succeeded)
-    {
-        // Held notes belong to the old settings.
-        manta.panic();
-        onSettingsLoaded();
-        if (onFileUsed)
-            result.message << onFileUsed (file);
-    }
-    return result;
-}
-
-const juce::String TopBar::notOpenableMessage =
-    juce::String ("Found a Manta but cannot open it, usually a matter of permissions: see the udev rule ")
-    + installed::udevRule + " and " + installed::readme;
 
 void TopBar::toggleConnection()
 {
@@ -221,74 +196,10 @@ bool TopBar::connectToManta()
     // a Manta a moment before the window heard of it, and a click on
     // "Connect" must not disconnect that one.
     if (connectButton.getToggleState())
-    {
-        manta.disconnect();
-        showDeviceState (DeviceShown::disconnectedByUser);
-        data.status.report ("Disconnected");
-        return false;
-    }
-
-    const auto result = manta.connect();
-    if (result.connected)
-    {
-        showConnected (result.serial);
-        return true;
-    }
-
-    if (result.stillClosing)
-    {
-        showDeviceState (DeviceShown::waiting);
-        data.status.report ("The Manta is still closing its last connection; it connects by itself once that has closed");
-    }
-    else if (result.foundButNotOpenable)
-    {
-        showDeviceState (DeviceShown::cannotOpen, "check the udev rule");
-        data.status.report (notOpenableMessage);
-    }
+        instrument.disconnect();
     else
-    {
-        std::cout << "Could not find an attached Manta." << std::endl;
-        showDeviceState (DeviceShown::waiting);
-        data.status.report ("Could not find an attached Manta; waiting for one to be plugged in");
-    }
-    return false;
-}
-
-void TopBar::showConnected (int serial)
-{
-    connectedSerial = serial;
-    std::cout << "serial is " << connectedSerial << std::endl;
-    // As the device gives it: a serial need not be a number.
-    const juce::String given (manta.GetSerialString().c_str());
-    const auto shown = given.isNotEmpty() ? given : juce::String (connectedSerial);
-    showDeviceState (DeviceShown::connected, shown);
-    data.status.report ("Connected successfully to serial " + shown);
-}
-
-void TopBar::mantaDisconnected()
-{
-    // Back already, or disconnected by the user since: that is what shows.
-    const auto state = manta.deviceStatus().state;
-    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable)
-        return;
-
-    showDeviceState (DeviceShown::lost);
-    data.status.report ("The Manta was unexpectedly disconnected; waiting for it to come back");
-}
-
-void TopBar::mantaConnected (int serial)
-{
-    if (manta.deviceStatus().state == DeviceState::connected)
-        showConnected (serial);
-}
-
-void TopBar::mantaNotOpenable()
-{
-    if (manta.deviceStatus().state == DeviceState::foundButNotOpenable)
-    {
-        showDeviceState (DeviceShown::cannotOpen, "check the udev rule");
-        data.status.report (notOpenableMessage);
-    }
+        instrument.connect();
+    return instrument.deviceStatus().state == DeviceState::connected;
 }
 
 void TopBar::showDeviceState (DeviceShown state, const juce::String& detail)
@@ -302,5 +213,5 @@ void TopBar::showDeviceState (DeviceShown state, const juce::String& detail)
 
 void TopBar::showMidiState()
 {
-    stateArea.showMidi (manta.midi.isOpen (MidiIO::Port::main), manta.midi.isOpen (MidiIO::Port::expression));
+    stateArea.showMidi (instrument.isPortOpen (MidiIO::Port::main), instrument.isPortOpen (MidiIO::Port::expression));
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "EditHistory.h"
-#include "MyManta.h"
+#include "Instrument.h"
 #include "PanelPart.h"
 #include "SettingsFileDialogs.h"
 #include "StateArea.h"
@@ -14,8 +13,7 @@
 class TopBar final : public PanelPart
 {
 public:
-    // `settingsLoaded` runs after a settings file was loaded, to show it.
-    TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::function<void()> settingsLoaded);
+    explicit TopBar (Instrument& instrumentToPlay);
 
     void layOut (const PanelGrid& grid) override;
     void paint (juce::Graphics& g) override;
@@ -28,11 +26,6 @@ public:
     // The same, returning whether a Manta is connected afterwards.
     bool connectToManta();
 
-    // What the engine tells, shown unless something newer already holds.
-    void mantaDisconnected();
-    void mantaConnected (int serial);
-    void mantaNotOpenable();
-
     // Every change of the device's state ends here: the state area shows it
     // and the connect button says what a click will do.
     void showDeviceState (DeviceShown state, const juce::String& detail = {});
@@ -43,18 +36,10 @@ public:
     // clears the status line of an older message.
     void saveSettings();
     void loadSettings();
-    // Loads a file as one step the user can undo.
-    FileResult loadFile (const juce::File& file);
 
     SettingsFileDialogs::Chooser chooseFileToSave = SettingsFileDialogs::askForFileToSave;
     SettingsFileDialogs::Chooser chooseFileToLoad = SettingsFileDialogs::askForFileToLoad;
     SettingsFileDialogs::ReplaceQuestion confirmReplace = SettingsFileDialogs::askToReplace;
-    // Runs with each file saved or loaded; returns what the status line
-    // adds to the message, or an empty string.
-    std::function<juce::String (const juce::File&)> onFileUsed;
-
-    int connectedSerial = 0;
-
     // The program's version, shown in "About", and the text that shows it
     // with where the README and the udev rule are and the licence.
     juce::String version;
@@ -64,16 +49,11 @@ public:
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "About Padweave", text);
     };
 
-    static const juce::String notOpenableMessage;
-
 private:
     void handleFileBox (int index);
-    void showConnected (int serial);
 
-    MyManta& manta;
+    Instrument& instrument;
     MantaData& data;
-    EditHistory& history;
-    std::function<void()> onSettingsLoaded;
 
     juce::ComboBox channelBox;
     juce::ComboBox fileBox;

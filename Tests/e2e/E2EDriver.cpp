@@ -29,7 +29,7 @@ void E2EDriver::plugDevice()
 void E2EDriver::attach (MainContentComponent& mainPanel)
 {
     panel = &mainPanel;
-    panel->manta.midi.addObserver (this);
+    panel->instrument().engineForTests().midi.addObserver (this);
     startTimer (20);
 }
 
@@ -118,7 +118,7 @@ void E2EDriver::runCommand (const juce::String& command)
     }
     else if (words[0] == "request-leds" && panel != nullptr)
     {
-        panel->manta.data.requestLeds (MyManta::allPads);
+        panel->instrument().model().requestLeds (MyManta::allPads);
     }
 }
 
@@ -135,11 +135,11 @@ void E2EDriver::writeState()
     if (panel == nullptr)
         return;
 
-    const auto& data = panel->manta.data;
+    const auto& data = panel->instrument().engineForTests().data;
     const auto* connectButton = controls::find<juce::Button> (*panel, "connectButton");
     const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
     static const char* const deviceStates[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
-    const auto deviceState = static_cast<size_t> (panel->manta.deviceStatus().state);
+    const auto deviceState = static_cast<size_t> (panel->instrument().engineForTests().deviceStatus().state);
     const auto* deviceLabel = controls::find<juce::Label> (*panel, "deviceStateLabel");
     const auto* midiLabel = controls::find<juce::Label> (*panel, "midiStateLabel");
     juce::String state;
@@ -152,7 +152,7 @@ void E2EDriver::writeState()
           << "arbNote0=" << data.arbLayout.arbNote[0].load() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
           << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
-          << "engine=" << (panel->manta.isThreadRunning() ? "running" : "stopped") << "\n"
+          << "engine=" << (panel->instrument().engineForTests().isThreadRunning() ? "running" : "stopped") << "\n"
           << "deviceState=" << (deviceState < 4 ? deviceStates[deviceState] : "invalid") << "\n"
           << "title=" << panel->getTopLevelComponent()->getName() << "\n"
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"

@@ -50,8 +50,9 @@ struct PanelBench
     {
         NoManta() { virtualmanta::reset(); }
     } noManta;
-    MainContentComponent panel;
-    MantaData& data = panel.manta.data;
+    Instrument instrument { Instrument::Options {} };
+    MainContentComponent panel { instrument };
+    MantaData& data = instrument.model();
     std::set<juce::Component*> painted;
 };
 

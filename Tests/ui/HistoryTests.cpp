@@ -31,16 +31,18 @@ public:
         vm::reset();
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-history", "");
         folder.createDirectory();
-        panel = std::make_unique<MainContentComponent>();
+        instrument = std::make_unique<Instrument> (Instrument::Options {});
+        panel = std::make_unique<MainContentComponent> (*instrument);
     }
 
     void TearDown() override
     {
         panel.reset();
+        instrument.reset();
         folder.deleteRecursively();
     }
 
-    MantaData& data() { return panel->manta.data; }
+    MantaData& data() { return instrument->model(); }
     TopBar& topBar() { return control<TopBar> (*panel, "topBar"); }
     juce::String status() { return label (*panel, "statusLabel").getText(); }
 
@@ -65,6 +67,7 @@ public:
     }
 
     juce::File folder;
+    std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
 };
 
@@ -302,28 +305,28 @@ TEST_F (HistoryTest, ANewEditDropsWhatCouldBeRedone)
 
 TEST_F (HistoryTest, UndoingALoadEndsHeldNotesAsLoadingDoes)
 {
-    MidiRecorder recorder (panel->manta.midi);
+    MidiRecorder recorder (instrument->engineForTests().midi);
     data().expressionMode.store (ExpressionMode::off);
     const auto file = settingsFile ([] (MantaSettings& s) { s.channel = 3; s.expressionMode = ExpressionMode::off; });
     topBar().chooseFileToLoad = [file] { return file; };
     topBar().loadSettings();
 
-    panel->manta.PadEvent (0, 0, 0, 150);
-    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (0));
+    instrument->engineForTests().PadEvent (0, 0, 0, 150);
+    ASSERT_TRUE (instrument->engineForTests().player.noteAllocator().isSounding (0));
     panel->undo();
-    EXPECT_FALSE (panel->manta.player.noteAllocator().isSounding (0));
+    EXPECT_FALSE (instrument->engineForTests().player.noteAllocator().isSounding (0));
     const auto lines = recorder.lines();
     EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch3 off 30 v64"), lines.end())
         << "ended on the channel it started on";
 
     // A layout edit's undo leaves a held note alone, as the edit itself does.
-    panel->manta.PadEvent (0, 0, 1, 0);
-    panel->manta.PadEvent (0, 0, 1, 150);
-    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (1));
+    instrument->engineForTests().PadEvent (0, 0, 1, 0);
+    instrument->engineForTests().PadEvent (0, 0, 1, 150);
+    ASSERT_TRUE (instrument->engineForTests().player.noteAllocator().isSounding (1));
     button (*panel, "octaveUpButton").triggerClick();
     pump();
     panel->undo();
-    EXPECT_TRUE (panel->manta.player.noteAllocator().isSounding (1));
+    EXPECT_TRUE (instrument->engineForTests().player.noteAllocator().isSounding (1));
 }
 
 TEST_F (HistoryTest, SaveAndLoadKeys)

@@ -65,17 +65,22 @@ protected:
     {
         recorder.reset();
         panel.reset();
+        instrument.reset();
     }
 
     void makePanel()
     {
-        panel = std::make_unique<MainContentComponent>();
-        recorder = std::make_unique<MidiRecorder> (panel->manta.midi);
+        recorder.reset();
+        panel.reset();
+        instrument = std::make_unique<Instrument> (Instrument::Options {});
+        panel = std::make_unique<MainContentComponent> (*instrument);
+        recorder = std::make_unique<MidiRecorder> (instrument->engineForTests().midi);
     }
 
-    MantaData& data() { return panel->manta.data; }
+    MantaData& data() { return instrument->model(); }
     juce::String status() { return text (label (*panel, "statusLabel")); }
 
+    std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
     std::unique_ptr<MidiRecorder> recorder;
 };
@@ -215,7 +220,7 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (status(), "double click to add or remove points") << "the first editor's hint replaces the connection message";
     EXPECT_TRUE (button (*panel, "expGraphButton").getToggleState());
     EXPECT_TRUE (isShown (*panel, "lineGraph"));
-    EXPECT_FALSE (panel->manta.isThreadRunning());
+    EXPECT_FALSE (instrument->engineForTests().isThreadRunning());
 
     EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
     EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
@@ -234,8 +239,8 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_TRUE (box (*panel, "numMultiChannelsBox").isVisible());
     EXPECT_EQ (box (*panel, "ccToUseBox").getText(), "Pad Chan Press");
     EXPECT_EQ (box (*panel, "expOutBox").getText(), "Normal");
-    EXPECT_FALSE (panel->manta.data.exprOut.load());
-    EXPECT_FALSE (panel->manta.midi.expOut.load());
+    EXPECT_FALSE (instrument->model().exprOut.load());
+    EXPECT_FALSE (instrument->engineForTests().midi.expOut.load());
     EXPECT_EQ (box (*panel, "fileBox").getText(), "file");
     EXPECT_EQ (box (*panel, "expOutBox").getTooltip(),
                "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply to PolyAfter");
@@ -257,8 +262,8 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect") << "what a click will do";
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
-    EXPECT_EQ (panel->manta.GetSerialNumber(), 1234);
-    EXPECT_TRUE (panel->manta.isThreadRunning());
+    EXPECT_EQ (instrument->engineForTests().GetSerialNumber(), 1234);
+    EXPECT_TRUE (instrument->engineForTests().isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
     for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).empty(); ++i)
         pump (10);
@@ -288,7 +293,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
-    EXPECT_TRUE (panel->manta.waitForThreadToExit (testtime::limitMs (2000)));
+    EXPECT_TRUE (instrument->engineForTests().waitForThreadToExit (testtime::limitMs (2000)));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
@@ -296,7 +301,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Connected successfully to serial 77");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 77 connected");
-    EXPECT_TRUE (panel->manta.isThreadRunning());
+    EXPECT_TRUE (instrument->engineForTests().isThreadRunning());
 }
 
 TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
@@ -305,7 +310,7 @@ TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
     click (button (*panel, "connectButton"));
     EXPECT_EQ (status(), "Could not find an attached Manta; waiting for one to be plugged in");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
-    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::waiting);
+    EXPECT_EQ (instrument->engineForTests().deviceStatus().state, DeviceState::waiting);
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Waiting for the Manta");
 }
 
@@ -313,7 +318,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 {
     const int device = vm::plug (L"5");
     makePanel();
-    panel->manta.watchIntervalMs.store (20);
+    instrument->engineForTests().watchIntervalMs.store (20);
     vm::unplug (device);
     const juce::String lost ("The Manta was unexpectedly disconnected; waiting for it to come back");
     for (int i = 0; i < 100 && status() != lost; ++i)
@@ -335,7 +340,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 {
     makePanel();
-    panel->manta.watchIntervalMs.store (20);
+    instrument->engineForTests().watchIntervalMs.store (20);
     const int device = vm::plug (L"1234");
     for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
         pump (10);
@@ -356,65 +361,67 @@ TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
 {
     makePanel();
-    panel->manta.watchIntervalMs.store (20);
+    instrument->engineForTests().watchIntervalMs.store (20);
     vm::plug (L"88");
     // The watcher connects; the window has not heard of it yet, since the
     // message loop does not run.
-    for (int i = 0; i < 300 && panel->manta.deviceStatus().state != DeviceState::connected; ++i)
+    for (int i = 0; i < 300 && instrument->engineForTests().deviceStatus().state != DeviceState::connected; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     auto& connectButton = button (*panel, "connectButton");
     ASSERT_FALSE (connectButton.getToggleState()) << "the button still offers to connect";
 
     connectButton.onClick(); // the user's click, handled before the news
     EXPECT_TRUE (connectButton.getToggleState());
-    EXPECT_TRUE (panel->manta.isPlaying());
+    EXPECT_TRUE (instrument->engineForTests().isPlaying());
     EXPECT_EQ (status(), "Connected successfully to serial 88");
     pump();
     EXPECT_TRUE (connectButton.getToggleState());
-    EXPECT_TRUE (panel->manta.isPlaying());
-    EXPECT_EQ (panel->manta.deviceStatus().state, DeviceState::connected);
+    EXPECT_TRUE (instrument->engineForTests().isPlaying());
+    EXPECT_EQ (instrument->engineForTests().deviceStatus().state, DeviceState::connected);
 }
 
 TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
 {
     const int device = vm::plug (L"77");
     makePanel();
-    panel->manta.watchIntervalMs.store (20);
+    instrument->engineForTests().watchIntervalMs.store (20);
     click (button (*panel, "connectButton"));
     ASSERT_EQ (status(), "Disconnected");
-    ASSERT_TRUE (panel->manta.waitForThreadToExit (2000));
+    ASSERT_TRUE (instrument->engineForTests().waitForThreadToExit (2000));
     vm::unplug (device);
     vm::plug (L"77");
     pump (300);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_EQ (status(), "Disconnected");
-    EXPECT_FALSE (panel->manta.IsConnected());
+    EXPECT_FALSE (instrument->engineForTests().IsConnected());
 }
 
 TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
 {
     makePanel();
-    panel->manta.watchIntervalMs.store (20);
-    std::vector<juce::String> shown;
-    panel->manta.data.status.onMessage = [&shown, this] (const juce::String& message) {
-        shown.push_back (message);
-        panel->showStatus (message);
-    };
+    instrument->engineForTests().watchIntervalMs.store (20);
+    struct Heard final : Instrument::Listener
+    {
+        void instrumentMessage (const juce::String& message) override { lines.push_back (message); }
+        std::vector<juce::String> lines;
+    } heard;
+    instrument->addListener (&heard);
+    const auto& shown = heard.lines;
 
     vm::plugUnopenable (L"31");
     for (int i = 0; i < 100 && shown.empty(); ++i)
         pump (10);
     pump (300); // many more looks
     ASSERT_EQ (shown.size(), 1u);
-    EXPECT_EQ (shown[0], TopBar::notOpenableMessage);
+    EXPECT_EQ (shown[0], Instrument::notOpenableMessage);
     EXPECT_TRUE (shown[0].contains ("udev rule /lib/udev/rules.d/70-padweave-manta.rules")) << "where it is installed";
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_TRUE (text (label (*panel, "deviceStateLabel")).startsWith ("Manta found but cannot be opened"));
 
     click (button (*panel, "connectButton")); // asked by the user: said again
-    panel->manta.data.status.onMessage = [this] (const juce::String& message) { panel->showStatus (message); };
+    instrument->removeListener (&heard);
     ASSERT_EQ (shown.size(), 2u);
-    EXPECT_EQ (shown[1], TopBar::notOpenableMessage);
+    EXPECT_EQ (shown[1], Instrument::notOpenableMessage);
 }
 
 struct BoxCase
@@ -436,45 +443,45 @@ TEST_P (PanelBoxes, ChangeTheModel)
     const auto& c = GetParam();
     makePanel();
     choose (box (*panel, "expressionModeBox"), c.expressionMode);
-    panel->manta.PadEvent (0, 4, 4, 99); // a held note, which some changes end
-    ASSERT_TRUE (panel->manta.player.noteAllocator().isSounding (4));
+    instrument->engineForTests().PadEvent (0, 4, 4, 99); // a held note, which some changes end
+    ASSERT_TRUE (instrument->engineForTests().player.noteAllocator().isSounding (4));
     choose (c.box (*panel), c.id);
     EXPECT_TRUE (c.applied (*panel));
-    EXPECT_EQ (! panel->manta.player.noteAllocator().isSounding (4), c.endsHeldNotes);
+    EXPECT_EQ (! instrument->engineForTests().player.noteAllocator().isSounding (4), c.endsHeldNotes);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Handlers, PanelBoxes,
     ::testing::Values (
         BoxCase { "Channel", [] (auto& p) -> juce::ComboBox& { return box (p, "channelBox"); }, 12,
-                  [] (auto& p) { return p.manta.data.channel.load() == 12; }, false },
+                  [] (auto& p) { return p.instrument().model().channel.load() == 12; }, false },
         BoxCase { "ExpressionChannel", [] (auto& p) -> juce::ComboBox& { return box (p, "expChannelBox"); }, 3,
-                  [] (auto& p) { return p.manta.data.expChan.load() == 3; }, false },
+                  [] (auto& p) { return p.instrument().model().expChan.load() == 3; }, false },
         BoxCase { "PolyMono", [] (auto& p) -> juce::ComboBox& { return box (p, "polyMonoBox"); }, 3,
-                  [] (auto& p) { return p.manta.data.polyMono.load() == PolyMono::monoRetrig; }, true },
+                  [] (auto& p) { return p.instrument().model().polyMono.load() == PolyMono::monoRetrig; }, true },
         BoxCase { "Thin", [] (auto& p) -> juce::ComboBox& { return box (p, "thinBox"); }, 2,
-                  [] (auto& p) { return p.manta.data.thin.load() == 0.2f; }, true },
+                  [] (auto& p) { return p.instrument().model().thin.load() == 0.2f; }, true },
         BoxCase { "PollInterval", [] (auto& p) -> juce::ComboBox& { return box (p, "pollIntervalBox"); }, 6,
-                  [] (auto& p) { return p.manta.data.pollInterval.load() == 6; }, false },
+                  [] (auto& p) { return p.instrument().model().pollInterval.load() == 6; }, false },
         BoxCase { "TopSlider", [] (auto& p) -> juce::ComboBox& { return box (p, "slider0Box"); }, 6,
-                  [] (auto& p) { return p.manta.data.slider0CC.load() == 10; }, false },
+                  [] (auto& p) { return p.instrument().model().slider0CC.load() == 10; }, false },
         BoxCase { "LowerSlider", [] (auto& p) -> juce::ComboBox& { return box (p, "slider1Box"); }, 5,
-                  [] (auto& p) { return p.manta.data.slider1CC.load() == 7; }, false },
+                  [] (auto& p) { return p.instrument().model().slider1CC.load() == 7; }, false },
         BoxCase { "PadController", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 7,
-                  [] (auto& p) { return p.manta.data.ccToUse.load() == 11 && box (p, "hiResBox").isEnabled(); }, true, 2 },
+                  [] (auto& p) { return p.instrument().model().ccToUse.load() == 11 && box (p, "hiResBox").isEnabled(); }, true, 2 },
         BoxCase { "ChannelPressure", [] (auto& p) -> juce::ComboBox& { return box (p, "ccToUseBox"); }, 8,
-                  [] (auto& p) { return p.manta.data.ccToUse.load() == -1 && ! box (p, "hiResBox").isEnabled(); }, false, 2 },
+                  [] (auto& p) { return p.instrument().model().ccToUse.load() == -1 && ! box (p, "hiResBox").isEnabled(); }, false, 2 },
         BoxCase { "HiRes", [] (auto& p) -> juce::ComboBox& { return box (p, "hiResBox"); }, 2,
-                  [] (auto& p) { return p.manta.data.hirescc.load(); }, true },
+                  [] (auto& p) { return p.instrument().model().hirescc.load(); }, true },
         BoxCase { "ExpOut", [] (auto& p) -> juce::ComboBox& { return box (p, "expOutBox"); }, 2,
-                  [] (auto& p) { return p.manta.data.exprOut.load() && p.manta.midi.expOut.load(); }, true },
+                  [] (auto& p) { return p.instrument().model().exprOut.load() && p.instrument().engineForTests().midi.expOut.load(); }, true },
         BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
-                  [] (auto& p) { return p.manta.data.expressionMode.load() == ExpressionMode::off; }, true },
+                  [] (auto& p) { return p.instrument().model().expressionMode.load() == ExpressionMode::off; }, true },
         BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
-                  [] (auto& p) { return p.manta.data.numMultiChannels.load() == 13; }, false },
+                  [] (auto& p) { return p.instrument().model().numMultiChannels.load() == 13; }, false },
         // A new zone ends the notes that sound in the old one.
         BoxCase { "MpeMembers", [] (auto& p) -> juce::ComboBox& { return box (p, "mpeMembersBox"); }, 1,
-                  [] (auto& p) { return p.manta.data.mpeMembers.load() == 1 && p.manta.player.routingInForce().channelsPerNote == 1; },
+                  [] (auto& p) { return p.instrument().model().mpeMembers.load() == 1 && p.instrument().engineForTests().player.routingInForce().channelsPerNote == 1; },
                   true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
@@ -525,10 +532,10 @@ TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
 {
     makePanel();
     data().expressionMode.store (ExpressionMode::off);
-    panel->manta.PadEvent (0, 0, 0, 150);
+    instrument->engineForTests().PadEvent (0, 0, 0, 150);
     recorder->clear();
     data().exprOut.store (true);
-    panel->manta.midi.expOut.store (true);
+    instrument->engineForTests().midi.expOut.store (true);
     click (button (*panel, "panicButton"));
     const auto sent = recorder->messages();
     ASSERT_EQ (sent.size(), 17u);
@@ -618,7 +625,7 @@ TEST_F (PanelTest, ThePlayMarksFollowWhatPlaysAtOnce)
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marks", ".manta");
     MantaSettings settings;
     ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
-    control<TopBar> (*panel, "topBar").loadFile (file);
+    instrument->loadSettingsFile (file);
     file.deleteFile();
     EXPECT_EQ (marksShown(), "1010") << "what the loaded file plays";
 
@@ -766,9 +773,9 @@ TEST_P (PanelAfterLoad, ShowsTheLoadedSettings)
     c.settings (settings);
     const auto file = juce::File::createTempFile (".manta");
     ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
-    ASSERT_EQ (data().loadFromFile (file).outcome, FileResult::succeeded);
+    // Loaded as the instrument loads a file: the panel is told to show it.
+    ASSERT_TRUE (instrument->loadSettingsFile (file));
     file.deleteFile();
-    panel->loadGuiFromModel();
     c.check (*panel);
 }
 
@@ -782,7 +789,7 @@ INSTANTIATE_TEST_SUITE_P (
                       EXPECT_TRUE (button (p, "freeLayoutButton").getToggleState());
                       EXPECT_FALSE (button (p, "expGraphButton").getToggleState());
                       EXPECT_TRUE (isShown (p, "arbEditor"));
-                      EXPECT_TRUE (p.manta.data.arbActive.load());
+                      EXPECT_TRUE (p.instrument().model().arbActive.load());
                   } },
         LoadCase { "MultiChannel", [] (auto& s) { s.expressionMode = ExpressionMode::multiChannelCc; s.numMultiChannels = 5; s.ccToUse = 4; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "expressionModeBox").getText(), "Multi channel CC");
@@ -801,11 +808,11 @@ INSTANTIATE_TEST_SUITE_P (
                   } },
         LoadCase { "MantaVelocity", [] (auto& s) { s.fastVel = false; }, [] (auto& p) {
                       EXPECT_EQ (button (p, "fastVelButton").getButtonText(), "Manta Vel Mode");
-                      EXPECT_FALSE (p.manta.data.fastVel.load());
+                      EXPECT_FALSE (p.instrument().model().fastVel.load());
                   } },
         LoadCase { "Routing", [] (auto& s) { s.exprOut = true; s.expressionMode = ExpressionMode::ccOneChannel; s.hirescc = true; s.ccToUse = 7; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "expOutBox").getText(), "Exp Out");
-                      EXPECT_TRUE (p.manta.midi.expOut.load());
+                      EXPECT_TRUE (p.instrument().engineForTests().midi.expOut.load());
                       EXPECT_EQ (box (p, "hiResBox").getText(), "14bit CC");
                       EXPECT_TRUE (box (p, "expOutBox").isEnabled());
                   } },
@@ -844,6 +851,7 @@ TEST_F (PanelTest, DestructionStopsTheEngineAndDarkensTheLeds)
     pump (50);
     recorder.reset();
     panel.reset();
+    instrument.reset(); // the engine stops with the instrument, not with its view
     const auto written = vm::writtenReports (device);
     ASSERT_FALSE (written.empty());
     for (size_t b : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 11u, 12u, 13u, 14u, 15u, 16u })

@@ -5,6 +5,7 @@
 #include "LastSettingsFile.h"
 #include "MainComponent.h"
 #include "SettingsFileDialogs.h"
+#include "SettingsFileMaker.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -59,23 +60,20 @@ protected:
     void TearDown() override
     {
         panel.reset();
+        instrument.reset();
         folder.deleteRecursively();
     }
 
-    juce::File settingsFile (const juce::String& name, int channel)
-    {
-        MantaSettings settings;
-        settings.channel = channel;
-        const auto file = folder.getChildFile (name);
-        EXPECT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
-        return file;
-    }
+    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder, name, channel); }
 
     void remember (const juce::File& file) { LastSettingsFile (memory).remember (file); }
 
     void start (const juce::File& fromCommandLine = {})
     {
-        panel = std::make_unique<MainContentComponent> (MainContentComponent::StartUp { memory, fromCommandLine, recovery, {} });
+        // A new start of the program: a new instrument, and the window on it.
+        panel.reset();
+        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery });
+        panel = std::make_unique<MainContentComponent> (*instrument, MainContentComponent::StartUp { fromCommandLine, {} });
     }
 
     juce::String status() { return label (*panel, "statusLabel").getText(); }
@@ -85,11 +83,12 @@ protected:
         EXPECT_EQ (data.loadFromFile (file).outcome, FileResult::succeeded);
         return data.channel.load();
     }
-    int channel() { return panel->manta.data.channel.load(); }
+    int channel() { return instrument->model().channel.load(); }
 
     juce::File folder;
     juce::File memory;
     juce::File recovery;
+    std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
 };
 } // namespace
@@ -175,20 +174,6 @@ TEST_F (StartUpTest, SavingAndLoadingRememberTheFile)
     EXPECT_EQ (channel(), 5);
 }
 
-TEST (LastSettings, WithoutStorageNothingIsKept)
-{
-    LastSettingsFile none;
-    none.remember (juce::File ("/tmp/x.manta"));
-    EXPECT_EQ (none.file(), juce::File());
-}
-
-TEST (LastSettings, LivesInTheUsersConfigFolder)
-{
-    const auto storage = LastSettingsFile::defaultStorage();
-    EXPECT_EQ (storage.getFileName(), "Padweave.settings");
-    EXPECT_EQ (storage.getParentDirectory().getFileName(), "Padweave");
-}
-
 TEST_F (StartUpTest, ADamagedMemoryIsSetAsideAndTheProgramStartsWithTheDefaults)
 {
     remember (settingsFile ("evening.manta", 7));
@@ -261,7 +246,7 @@ TEST_F (StartUpTest, SavingOverAFileAsksAboutTheFileThatWillBeWritten)
     // name, but the save would replace the file.
     const auto existing = settingsFile ("concert.manta", 11);
     start();
-    panel->manta.data.channel.store (3);
+    instrument->model().channel.store (3);
     auto& topBar = control<TopBar> (*panel, "topBar");
     juce::Array<juce::File> asked;
     bool answer = false;
@@ -307,9 +292,9 @@ TEST_F (StartUpTest, TheTitleShowsTheFileAndMarksUnsavedChanges)
     juce::StringArray titlesShown;
     panel->onTitleChanged = [&] (const juce::String& title) { titlesShown.add (title); };
     EXPECT_EQ (panel->title(), "Padweave");
-    EXPECT_FALSE (panel->hasUnsavedChanges());
+    EXPECT_FALSE (instrument->hasUnsavedChanges());
 
-    panel->manta.data.transpose (1);
+    instrument->model().transpose (1);
     EXPECT_EQ (panel->title(), "Padweave *");
     for (int i = 0; i < 40 && titlesShown.isEmpty(); ++i)
         pump (20);
@@ -321,9 +306,9 @@ TEST_F (StartUpTest, TheTitleShowsTheFileAndMarksUnsavedChanges)
     EXPECT_EQ (panel->title(), "Padweave - set.manta");
     EXPECT_EQ (titlesShown.strings.getLast(), "Padweave - set.manta");
 
-    panel->manta.data.channel.store (9);
+    instrument->model().channel.store (9);
     EXPECT_EQ (panel->title(), "Padweave - set.manta *");
-    panel->manta.data.channel.store (1);
+    instrument->model().channel.store (1);
     EXPECT_EQ (panel->title(), "Padweave - set.manta") << "back to what the file holds";
 
     const auto other = settingsFile ("other.manta", 4);
@@ -342,7 +327,7 @@ struct CloseCase
 {
     const char* name;
     bool changed;
-    bool fileInUse;
+    const char* fileInUse; // empty: none
     Choice answer;
     bool chooserGivesFile;
     bool asked;
@@ -361,7 +346,7 @@ class ClosingWithUnsavedChanges : public StartUpTest, public ::testing::WithPara
 TEST_P (ClosingWithUnsavedChanges, AsksAndDoesWhatTheUserSays)
 {
     const auto& c = GetParam();
-    start (c.fileInUse ? settingsFile ("set.manta", 3) : juce::File());
+    start (*c.fileInUse != 0 ? settingsFile (c.fileInUse, 3) : juce::File());
     int questions = 0;
     panel->askAboutUnsavedChanges = [&] {
         ++questions;
@@ -370,11 +355,11 @@ TEST_P (ClosingWithUnsavedChanges, AsksAndDoesWhatTheUserSays)
     auto& topBar = control<TopBar> (*panel, "topBar");
     topBar.chooseFileToSave = [this, &c] { return c.chooserGivesFile ? folder.getChildFile ("chosen") : juce::File(); };
     if (c.changed)
-        panel->manta.data.channel.store (9);
+        instrument->model().channel.store (9);
 
     EXPECT_EQ (panel->readyToQuit(), c.quits);
     EXPECT_EQ (questions, c.asked ? 1 : 0);
-    for (const auto* name : { "set.manta", "chosen.manta" })
+    for (const auto* name : { "set.manta", "set", "chosen.manta" })
     {
         const auto file = folder.getChildFile (name);
         const bool holdsTheChange = file.loadFileAsString().contains ("channel=\"9\"");
@@ -382,19 +367,21 @@ TEST_P (ClosingWithUnsavedChanges, AsksAndDoesWhatTheUserSays)
     }
     if (! c.quits)
     {
-        EXPECT_EQ (panel->manta.data.channel.load(), c.changed ? 9 : 3) << "nothing lost by staying";
+        EXPECT_EQ (instrument->model().channel.load(), c.changed ? 9 : 3) << "nothing lost by staying";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Answers, ClosingWithUnsavedChanges,
     ::testing::Values (
-        CloseCase { "nothing changed", false, true, Choice::cancel, false, false, true, "" },
-        CloseCase { "cancel", true, true, Choice::cancel, false, true, false, "" },
-        CloseCase { "don't save", true, true, Choice::discard, false, true, true, "" },
-        CloseCase { "save to the file in use", true, true, Choice::save, false, true, true, "set.manta" },
-        CloseCase { "save, a file chosen", true, false, Choice::save, true, true, true, "chosen.manta" },
-        CloseCase { "save, the choice cancelled", true, false, Choice::save, false, true, false, "" }),
+        CloseCase { "nothing changed", false, "set.manta", Choice::cancel, false, false, true, "" },
+        CloseCase { "cancel", true, "set.manta", Choice::cancel, false, true, false, "" },
+        CloseCase { "don't save", true, "set.manta", Choice::discard, false, true, true, "" },
+        CloseCase { "save to the file in use", true, "set.manta", Choice::save, false, true, true, "set.manta" },
+        // Not beside it under another name, which the next start would not load.
+        CloseCase { "save to the file in use, named without an extension", true, "set", Choice::save, false, true, true, "set" },
+        CloseCase { "save, a file chosen", true, "", Choice::save, true, true, true, "chosen.manta" },
+        CloseCase { "save, the choice cancelled", true, "", Choice::save, false, true, false, "" }),
     [] (const auto& testInfo) { return std::to_string (testInfo.index); });
 
 // Ended by a signal, nobody answers: unsaved settings are kept, offered at
@@ -402,8 +389,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (StartUpTest, UnsavedSettingsKeptOnASignalAreOfferedAtTheNextStart)
 {
     start (settingsFile ("set.manta", 3));
-    panel->manta.data.channel.store (9);
-    panel->keepUnsavedSettingsForNextStart();
+    instrument->model().channel.store (9);
+    instrument->keepUnsavedSettingsForNextStart();
     ASSERT_TRUE (recovery.existsAsFile());
 
     panel.reset();
@@ -423,7 +410,7 @@ TEST_F (StartUpTest, UnsavedSettingsKeptOnASignalAreOfferedAtTheNextStart)
 TEST_F (StartUpTest, NothingUnsavedKeepsNothing)
 {
     start (settingsFile ("set.manta", 3));
-    panel->keepUnsavedSettingsForNextStart();
+    instrument->keepUnsavedSettingsForNextStart();
     EXPECT_FALSE (recovery.exists());
 }
 

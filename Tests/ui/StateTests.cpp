@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         vm::reset();
-        panel = std::make_unique<MainContentComponent>();
+        instrument = std::make_unique<Instrument> (Instrument::Options {});
+        panel = std::make_unique<MainContentComponent> (*instrument);
     }
 
     TopBar& topBar() { return control<TopBar> (*panel, "topBar"); }
@@ -34,11 +35,12 @@ protected:
     // As on a machine without an ALSA sequencer, whatever this one has.
     void losePorts()
     {
-        panel->manta.midi.mainOutput.reset();
-        panel->manta.midi.expOutput.reset();
+        instrument->engineForTests().midi.mainOutput.reset();
+        instrument->engineForTests().midi.expOutput.reset();
         topBar().showMidiState();
     }
 
+    std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
 };
 
@@ -73,7 +75,7 @@ TEST_P (DeviceStates, ShowInTheirOwnPlaceAndTheButtonSaysWhatAClickDoes)
         EXPECT_EQ (deviceState(), c.shown) << "after " << selector;
     }
     EXPECT_EQ (status(), "double click to add or remove points");
-    panel->manta.data.status.report ("Engine error: something");
+    instrument->model().status.report ("Engine error: something");
     EXPECT_EQ (deviceState(), c.shown);
 }
 
@@ -90,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (StateTest, TheMidiStateAtStartIsWhatThePortsAre)
 {
-    const bool open = panel->manta.midi.isOpen (MidiIO::Port::main) && panel->manta.midi.isOpen (MidiIO::Port::expression);
-    const bool closed = ! panel->manta.midi.isOpen (MidiIO::Port::main) && ! panel->manta.midi.isOpen (MidiIO::Port::expression);
+    const bool open = instrument->engineForTests().midi.isOpen (MidiIO::Port::main) && instrument->engineForTests().midi.isOpen (MidiIO::Port::expression);
+    const bool closed = ! instrument->engineForTests().midi.isOpen (MidiIO::Port::main) && ! instrument->engineForTests().midi.isOpen (MidiIO::Port::expression);
     EXPECT_EQ (midiState() == "MIDI out", open);
     EXPECT_EQ (midiState() == midiMissing, closed);
 }
@@ -108,7 +110,7 @@ TEST_F (StateTest, MissingMidiOutputIsSaidAndKeptSaying)
     pump();
     button (*panel, "connectButton").triggerClick();
     pump();
-    panel->manta.data.status.report ("Error: something");
+    instrument->model().status.report ("Error: something");
     panel->setSize (1000, 700);
     EXPECT_EQ (midiState(), midiMissing);
     EXPECT_EQ (status(), "Error: something");
@@ -188,7 +190,7 @@ TEST (MidiCounts, MessagesToAClosedPortAreNotCounted)
 
 TEST_F (StateTest, ACancelledLoadClearsAnOldError)
 {
-    panel->manta.data.status.report ("Could not load \"old.manta\": there is no such file. Nothing was changed.");
+    instrument->model().status.report ("Could not load \"old.manta\": there is no such file. Nothing was changed.");
     topBar().chooseFileToLoad = [] { return juce::File(); };
     box (*panel, "fileBox").setSelectedId (3, juce::sendNotificationSync); // "load"
     EXPECT_EQ (status(), "double click to add or remove points") << "the editor's hint again";
@@ -196,7 +198,7 @@ TEST_F (StateTest, ACancelledLoadClearsAnOldError)
 
 TEST_F (StateTest, HintsReplaceMessagesOnlyWhenTheEditorChanges)
 {
-    panel->manta.data.status.report ("Saved settings to \"a.manta\"");
+    instrument->model().status.report ("Saved settings to \"a.manta\"");
     panel->setSize (700, 700); // lays the same editor out again
     EXPECT_EQ (status(), "Saved settings to \"a.manta\"");
     button (*panel, "isoLayoutButton").triggerClick();
@@ -213,9 +215,9 @@ TEST_F (StateTest, LongMessagesAreNotCut)
         "channel, pollInterval, thin and 3 more");
     auto& line = label (*panel, "statusLabel");
 
-    panel->manta.data.status.report (shortMessage);
+    instrument->model().status.report (shortMessage);
     const float shortFont = line.getFont().getHeight();
-    panel->manta.data.status.report (longMessage);
+    instrument->model().status.report (longMessage);
     EXPECT_EQ (line.getText(), longMessage);
     EXPECT_EQ (textsNotShownWhole (control<juce::Component> (*panel, "statusLine")).joinIntoString ("\n"), "");
     EXPECT_LT (line.getFont().getHeight(), shortFont) << "smaller, on two lines";
@@ -240,7 +242,7 @@ TEST_P (TextFitting, NoTextIsCutInAnyEditor)
     // The longest texts the panel shows of its own.
     losePorts();
     topBar().showDeviceState (DeviceShown::cannotOpen, "permission denied");
-    panel->manta.data.status.report ("Could not load \"settings.manta\", the settings file used last, because there is "
+    instrument->model().status.report ("Could not load \"settings.manta\", the settings file used last, because there is "
                                      "no such file. Started with the default settings.");
     box (*panel, "expressionModeBox").setSelectedId (3, juce::sendNotificationSync); // enables every box
 

@@ -59,44 +59,17 @@ protected:
 };
 } // namespace
 
-TEST_F (WindowTest, TheWindowsBoundsAreRememberedForTheNextRun)
+TEST_F (WindowTest, TheRememberedBoundsAreTheWindowsRectangle)
 {
-    EXPECT_TRUE (LastSettingsFile (memory).windowBounds().isEmpty()) << "a first run";
-    LastSettingsFile (memory).rememberWindowState ("-20 35 1000 800");
-    LastSettingsFile (memory).remember (folder.getChildFile ("live.manta"));
-    EXPECT_EQ (LastSettingsFile (memory).windowBounds(), juce::Rectangle<int> (-20, 35, 1000, 800));
-    EXPECT_EQ (LastSettingsFile (memory).file(), folder.getChildFile ("live.manta")) << "beside the file used last";
-}
-
-TEST_F (WindowTest, TheWindowManagersFrameIsRememberedWithTheBounds)
-{
-    LastSettingsFile (memory).rememberWindowState ("300 250 700 650 frame 20 1 1 1");
-    EXPECT_EQ (LastSettingsFile (memory).windowBounds(), juce::Rectangle<int> (300, 250, 700, 650));
-    EXPECT_EQ (LastSettingsFile (memory).windowFrame(), "frame 20 1 1 1");
-    LastSettingsFile (memory).rememberWindowState ("300 250 700 650");
-    EXPECT_EQ (LastSettingsFile (memory).windowFrame(), "") << "no frame known";
-}
-
-TEST_F (WindowTest, WhatIsNotFourNumbersIsNoBounds)
-{
-    for (const char* stored : { "", "10 20 600", "10 20 600 600 5", "ten 20 600 600", "1e9 0 600 600", "10 20 600 600x",
-                                "10 20 600 600 frame 1 2 3", "10 20 600 600 border 1 2 3 4", "fs 10 20 600 600" })
-    {
-        {
-            juce::PropertiesFile::Options options;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            memory.getParentDirectory().createDirectory();
-            juce::PropertiesFile file (memory, options);
-            file.setValue ("windowBounds", juce::String (stored));
-            file.saveIfNeeded();
-        }
-        EXPECT_TRUE (LastSettingsFile (memory).windowBounds().isEmpty()) << stored;
-    }
+    EXPECT_TRUE (PanelWindow::rememberedBounds (LastSettingsFile (memory)).isEmpty()) << "a first run";
+    LastSettingsFile (memory).rememberWindowState ("-20 35 1000 800 frame 20 1 1 1");
+    EXPECT_EQ (PanelWindow::rememberedBounds (LastSettingsFile (memory)), juce::Rectangle<int> (-20, 35, 1000, 800));
 }
 
 TEST_F (WindowTest, AboutShowsTheVersionThePathsAndTheLicence)
 {
-    MainContentComponent panel (MainContentComponent::StartUp { {}, {}, {}, "9.87" });
+    Instrument instrument (Instrument::Options {});
+    MainContentComponent panel (instrument, MainContentComponent::StartUp { {}, "9.87" });
     juce::StringArray shown;
     control<TopBar> (panel, "topBar").showAboutText = [&shown] (const juce::String& text) { shown.add (text); };
     box (panel, "fileBox").setSelectedId (4, juce::sendNotificationSync); // "about"

@@ -3,7 +3,6 @@
 #include "ConfigFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 
@@ -37,8 +36,10 @@ public:
     // Linux followed by "frame top left bottom right", the window manager's
     // frame, which JUCE needs to place a window before the frame exists.
     void rememberWindowState (const juce::String& state);
-    // Its bounds, or an empty rectangle when nothing usable is stored.
-    juce::Rectangle<int> windowBounds() const;
+    // Its bounds as four numbers (x, y, width, height), or none when nothing
+    // usable is stored. The window makes them a rectangle: this class needs
+    // no display.
+    juce::Array<int> windowBounds() const;
     // Its frame part ("frame 20 1 1 1"), or empty.
     juce::String windowFrame() const;
 

@@ -52,7 +52,7 @@ juce::StringArray LastSettingsFile::windowStateTokens() const
     return tokens;
 }
 
-juce::Rectangle<int> LastSettingsFile::windowBounds() const
+juce::Array<int> LastSettingsFile::windowBounds() const
 {
     const auto numbers = windowStateTokens();
     if (numbers.isEmpty())

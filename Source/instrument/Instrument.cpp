@@ -1,0 +1,301 @@
+#include "Instrument.h"
+
+#include "InstalledFiles.h"
+
+#include <algorithm>
+#include <iostream>
+
+const juce::String Instrument::notOpenableMessage =
+    juce::String ("Found a Manta but cannot open it, usually a matter of permissions: see the udev rule ")
+    + installed::udevRule + " and " + installed::readme;
+
+Instrument::Instrument (const Options& options)
+    : lastSettingsFile (options.memory), recoveryFile (options.recovery)
+{
+    model().status.onMessage = [this] (const juce::String& message) {
+        tellListeners ([&message] (Listener& listener) { listener.instrumentMessage (message); });
+    };
+    engine.onDisconnected = [this] { deviceLost(); };
+    engine.onConnected = [this] (int serial) { deviceConnected (serial); };
+    engine.onFoundButNotOpenable = [this] { deviceNotOpenable(); };
+    settingsInFile = model().snapshot();
+}
+
+Instrument::~Instrument()
+{
+    // The engine stops with its member, destroyed last; nothing it reports
+    // may reach a listener after this point.
+    model().status.onMessage = nullptr;
+    engine.onDisconnected = nullptr;
+    engine.onConnected = nullptr;
+    engine.onFoundButNotOpenable = nullptr;
+}
+
+void Instrument::addListener (Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void Instrument::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void Instrument::tellListeners (const std::function<void (Listener&)>& call)
+{
+    const auto now = listeners;
+    for (auto* listener : now)
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            call (*listener);
+}
+
+// ---- the settings ----
+
+void Instrument::applyEdit (const std::function<void()>& change)
+{
+    const auto before = model().snapshot();
+    try
+    {
+        change();
+    }
+    catch (...)
+    {
+        // What the change stored before its error plays all the same.
+        engine.takeSettings (before, model().snapshot());
+        throw;
+    }
+    engine.takeSettings (before, model().snapshot());
+}
+
+void Instrument::settingsRestored (bool endsHeldNotes)
+{
+    // The engine takes restored settings as it takes the user's: a new
+    // routing ends the notes it changes, and whole new settings end them all,
+    // as loading a file does.
+    engine.takeWholeSettings (endsHeldNotes);
+    tellListeners ([] (Listener& listener) { listener.settingsReplaced(); });
+}
+
+void Instrument::undo()
+{
+    model().status.reportErrorsOf ([this] {
+        const auto step = edits.undo();
+        model().status.report (step.isEmpty() ? juce::String ("Nothing to undo") : "Undone: " + step);
+    }, "Error: ");
+}
+
+void Instrument::redo()
+{
+    model().status.reportErrorsOf ([this] {
+        const auto step = edits.redo();
+        model().status.report (step.isEmpty() ? juce::String ("Nothing to redo") : "Redone: " + step);
+    }, "Error: ");
+}
+
+bool Instrument::loadSettingsFile (const juce::File& file)
+{
+    FileResult result;
+    // Loading is a step the user can undo; the history hands the new
+    // settings to the engine, which ends the held notes of the old ones.
+    edits.perform ("Load settings", [&] { result = model().loadFromFile (file); }, EditHistory::Step::replacesAll);
+    if (result.outcome == FileResult::succeeded)
+    {
+        // Loaded settings equal to those before leave no step: the engine
+        // still starts afresh with them, as with any file loaded.
+        settingsRestored (true);
+        result.message << useSettingsFile (file);
+    }
+    model().status.report (result.message);
+    return result.outcome == FileResult::succeeded;
+}
+
+void Instrument::loadAtStart (const juce::File& namedFile)
+{
+    // A damaged memory was set aside; whatever loads next is said after it.
+    auto storageProblem = lastSettingsFile.problemAtStart();
+    if (storageProblem.isNotEmpty())
+        storageProblem << " ";
+
+    const bool named = namedFile != juce::File();
+    const auto file = named ? namedFile : lastSettingsFile.file();
+    if (file == juce::File())
+    {
+        if (storageProblem.isNotEmpty())
+            model().status.report (storageProblem + "Started with the default settings.");
+        return;
+    }
+
+    const auto name = "\"" + file.getFileName() + "\"";
+    const juce::String where = named ? " from the command line" : ", the settings file used last,";
+    const auto result = model().loadFromFile (file);
+    if (result.outcome != FileResult::succeeded)
+    {
+        model().status.report (storageProblem + "Could not load " + name + where + " because " + result.detail
+                               + ". Started with the default settings.");
+        return;
+    }
+
+    model().status.reportErrorsOf ([this] { settingsRestored (true); }, "Error: ");
+    const auto note = useSettingsFile (file);
+    model().status.report (storageProblem + "Loaded " + name
+                           + (named ? where : juce::String (", the settings file used last")) + result.detail + note);
+}
+
+FileResult Instrument::saveSettingsFile (const juce::File& file)
+{
+    auto result = MantaData::saveToFile (model().createValueTree(), file);
+    if (result.outcome == FileResult::succeeded)
+        result.message << useSettingsFile (file);
+    model().status.report (result.message);
+    return result;
+}
+
+juce::String Instrument::useSettingsFile (const juce::File& file)
+{
+    const auto whyNot = lastSettingsFile.remember (file);
+    inUse = file;
+    settingsInFile = model().snapshot();
+    tellListeners ([] (Listener& listener) { listener.settingsFileUsed(); });
+    return whyNot.isEmpty() ? juce::String() : ", but it cannot be remembered for the next start: " + whyNot;
+}
+
+juce::File Instrument::settingsFile() const
+{
+    return inUse;
+}
+
+juce::File Instrument::rememberedSettingsFile() const
+{
+    return lastSettingsFile.file();
+}
+
+bool Instrument::hasUnsavedChanges() const
+{
+    return model().snapshot() != settingsInFile;
+}
+
+void Instrument::keepUnsavedSettingsForNextStart()
+{
+    if (recoveryFile == juce::File() || ! hasUnsavedChanges())
+        return;
+    recoveryFile.getParentDirectory().createDirectory();
+    const auto result = MantaData::saveToFile (model().createValueTree(), recoveryFile);
+    std::cout << (result.outcome == FileResult::succeeded ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
+              << recoveryFile.getFullPathName() << std::endl;
+}
+
+bool Instrument::hasKeptSettings() const
+{
+    return recoveryFile != juce::File() && recoveryFile.existsAsFile();
+}
+
+void Instrument::restoreKeptSettings()
+{
+    model().status.reportErrorsOf ([this] {
+        FileResult result;
+        edits.perform ("Restore unsaved settings", [&] { result = model().loadFromFile (recoveryFile); },
+                       EditHistory::Step::replacesAll);
+        if (result.outcome != FileResult::succeeded)
+        {
+            model().status.report ("Could not restore the unsaved settings: " + result.message);
+            return;
+        }
+        settingsRestored (true);
+        recoveryFile.deleteFile();
+        model().status.report ("Restored the settings not saved when Padweave was last ended");
+    }, "Error: ");
+}
+
+void Instrument::forgetKeptSettings()
+{
+    if (recoveryFile != juce::File())
+        recoveryFile.deleteFile();
+}
+
+// ---- the device ----
+
+void Instrument::tell (DeviceShown state, const juce::String& detail)
+{
+    tellListeners ([state, &detail] (Listener& listener) { listener.deviceShown (state, detail); });
+}
+
+void Instrument::connect()
+{
+    const auto result = engine.connect();
+    if (result.connected)
+    {
+        showConnected (result.serial);
+        return;
+    }
+
+    if (result.stillClosing)
+    {
+        tell (DeviceShown::waiting);
+        model().status.report ("The Manta is still closing its last connection; it connects by itself once that has closed");
+    }
+    else if (result.foundButNotOpenable)
+    {
+        tell (DeviceShown::cannotOpen, "check the udev rule");
+        model().status.report (notOpenableMessage);
+    }
+    else
+    {
+        std::cout << "Could not find an attached Manta." << std::endl;
+        tell (DeviceShown::waiting);
+        model().status.report ("Could not find an attached Manta; waiting for one to be plugged in");
+    }
+}
+
+void Instrument::disconnect()
+{
+    engine.disconnect();
+    tell (DeviceShown::disconnectedByUser);
+    model().status.report ("Disconnected");
+}
+
+DeviceStatus Instrument::deviceStatus() const
+{
+    return engine.deviceStatus();
+}
+
+void Instrument::panicButton()
+{
+    engine.panicButton();
+}
+
+void Instrument::showConnected (int serial)
+{
+    std::cout << "serial is " << serial << std::endl;
+    // As the device gives it: a serial need not be a number.
+    const juce::String given (engine.GetSerialString().c_str());
+    const auto shown = given.isNotEmpty() ? given : juce::String (serial);
+    tell (DeviceShown::connected, shown);
+    model().status.report ("Connected successfully to serial " + shown);
+}
+
+void Instrument::deviceLost()
+{
+    // Back already, or disconnected by the user since: that is what shows.
+    const auto state = engine.deviceStatus().state;
+    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable)
+        return;
+
+    tell (DeviceShown::lost);
+    model().status.report ("The Manta was unexpectedly disconnected; waiting for it to come back");
+}
+
+void Instrument::deviceConnected (int serial)
+{
+    if (engine.deviceStatus().state == DeviceState::connected)
+        showConnected (serial);
+}
+
+void Instrument::deviceNotOpenable()
+{
+    if (engine.deviceStatus().state == DeviceState::foundButNotOpenable)
+    {
+        tell (DeviceShown::cannotOpen, "check the udev rule");
+        model().status.report (notOpenableMessage);
+    }
+}

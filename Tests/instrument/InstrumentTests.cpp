@@ -1,0 +1,261 @@
+// The instrument without a window: what it does with settings files, with
+// edits while notes sound, and what it tells its listeners.
+
+#include "Instrument.h"
+#include "SettingsFileMaker.h"
+#include "TestTime.h"
+#include "VirtualManta.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace vm = virtualmanta;
+
+namespace
+{
+// What a view would be told.
+class Told final : public Instrument::Listener
+{
+public:
+    void instrumentMessage (const juce::String& message) override { messages.add (message); }
+    void deviceShown (DeviceShown state, const juce::String& detail) override { devices.push_back ({ state, detail }); }
+    void settingsReplaced() override { ++replaced; }
+    void settingsFileUsed() override { ++filesUsed; }
+
+    juce::StringArray messages;
+    std::vector<std::pair<DeviceShown, juce::String>> devices;
+    int replaced = 0;
+    int filesUsed = 0;
+};
+
+class InstrumentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        vm::reset();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-instrument", "");
+        folder.createDirectory();
+        memory = folder.getChildFile ("config").getChildFile ("Padweave.settings");
+        recovery = folder.getChildFile ("config").getChildFile ("recovery.manta");
+        start();
+    }
+
+    void TearDown() override
+    {
+        stop();
+        folder.deleteRecursively();
+    }
+
+    // A start of the program: a new instrument on the same memory.
+    void start()
+    {
+        stop();
+        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery });
+        instrument->addListener (&told);
+    }
+
+    void stop()
+    {
+        if (instrument != nullptr)
+            instrument->removeListener (&told);
+        instrument.reset();
+    }
+
+    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder, name, channel); }
+
+    MantaData& model() { return instrument->model(); }
+    MyManta& engine() { return instrument->engineForTests(); }
+    bool sounding (int pad) { return engine().player.noteAllocator().isSounding (pad); }
+    // A pad held, as the device reports it.
+    void hold (int pad)
+    {
+        engine().PadEvent (0, 0, pad, 0);
+        engine().PadEvent (0, 0, pad, 150);
+        ASSERT_TRUE (sounding (pad));
+    }
+
+    juce::File folder, memory, recovery;
+    Told told;
+    std::unique_ptr<Instrument> instrument;
+};
+} // namespace
+
+TEST_F (InstrumentTest, ALoadedFileIsInUseRememberedAndEndsHeldNotes)
+{
+    const auto file = settingsFile ("evening.manta", 7);
+    hold (4);
+    EXPECT_TRUE (instrument->loadSettingsFile (file));
+    EXPECT_EQ (model().channel.load(), 7);
+    EXPECT_FALSE (sounding (4)) << "held notes belong to the old settings";
+    EXPECT_EQ (instrument->settingsFile(), file);
+    EXPECT_EQ (instrument->rememberedSettingsFile(), file);
+    EXPECT_FALSE (instrument->hasUnsavedChanges());
+    EXPECT_EQ (told.messages.joinIntoString ("|"), "Loaded \"evening.manta\"");
+    EXPECT_EQ (told.replaced, 1) << "a view shows the new settings";
+    EXPECT_EQ (told.filesUsed, 1);
+
+    start();
+    EXPECT_EQ (instrument->rememberedSettingsFile(), file) << "for the next start";
+    EXPECT_EQ (instrument->settingsFile(), juce::File()) << "nothing loaded yet";
+}
+
+TEST_F (InstrumentTest, ARefusedFileChangesNothingAndSaysWhy)
+{
+    const auto good = settingsFile ("good.manta", 5);
+    ASSERT_TRUE (instrument->loadSettingsFile (good));
+    told.messages.clear();
+    hold (9);
+
+    const auto broken = folder.getChildFile ("broken.manta");
+    broken.replaceWithText ("<dataTree channel=\"99\"/>");
+    EXPECT_FALSE (instrument->loadSettingsFile (broken));
+    EXPECT_EQ (model().channel.load(), 5);
+    EXPECT_TRUE (sounding (9)) << "nothing changed, so nothing ends";
+    EXPECT_EQ (instrument->settingsFile(), good);
+    EXPECT_EQ (instrument->rememberedSettingsFile(), good);
+    ASSERT_EQ (told.messages.size(), 1);
+    EXPECT_TRUE (told.messages[0].contains ("broken.manta") && told.messages[0].contains ("channel")) << told.messages[0];
+}
+
+TEST_F (InstrumentTest, TheFileInUseIsSavedUnderItsOwnName)
+{
+    // A file whose name has no extension: saving it again must not write a
+    // new file beside it, or the next start would load the old settings.
+    const auto file = settingsFile ("live", 3);
+    ASSERT_TRUE (instrument->loadSettingsFile (file));
+    instrument->applyEdit ([this] { model().channel.store (9); });
+    EXPECT_TRUE (instrument->hasUnsavedChanges());
+
+    EXPECT_EQ (instrument->saveSettingsFile (instrument->settingsFile()).outcome, FileResult::succeeded);
+    EXPECT_FALSE (instrument->hasUnsavedChanges());
+    EXPECT_FALSE (folder.getChildFile ("live.manta").exists());
+    MantaData reread;
+    ASSERT_EQ (reread.loadFromFile (file).outcome, FileResult::succeeded);
+    EXPECT_EQ (reread.channel.load(), 9);
+}
+
+struct EditCase
+{
+    const char* name;
+    std::function<void (MantaData&)> edit;
+    bool endsHeldNotes;
+    ExpressionMode mode = ExpressionMode::polyAftertouch; // what plays while the note is held
+};
+
+void PrintTo (const EditCase& c, std::ostream* os) { *os << c.name; }
+
+class Edits : public InstrumentTest, public ::testing::WithParamInterface<EditCase> {};
+
+// The engine decides from what changed whether a held note can go on: no
+// view tells it.
+TEST_P (Edits, EndHeldNotesOnlyWhenTheirMeaningChanges)
+{
+    const auto& c = GetParam();
+    instrument->applyEdit ([&] { model().expressionMode.store (c.mode); });
+    hold (4);
+    instrument->applyEdit ([&] { c.edit (model()); });
+    EXPECT_EQ (! sounding (4), c.endsHeldNotes);
+    EXPECT_EQ (engine().midi.expOut.load(), model().exprOut.load()) << "the expression port follows the model";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, Edits,
+    ::testing::Values (
+        EditCase { "Channel", [] (MantaData& d) { d.channel.store (12); }, false },
+        EditCase { "PollInterval", [] (MantaData& d) { d.pollInterval.store (6); }, false },
+        EditCase { "FastVelocity", [] (MantaData& d) { d.fastVel.store (false); }, false },
+        EditCase { "Slider", [] (MantaData& d) { d.slider0CC.store (10); }, false },
+        EditCase { "Nothing", [] (MantaData&) {}, false },
+        EditCase { "PolyMono", [] (MantaData& d) { d.polyMono.store (PolyMono::monoLegato); }, true },
+        EditCase { "Thinning", [] (MantaData& d) { d.thin.store (0.2f); }, true },
+        EditCase { "HighResolution", [] (MantaData& d) { d.hirescc.store (true); }, true },
+        EditCase { "ExpressionPort", [] (MantaData& d) { d.exprOut.store (true); }, true },
+        EditCase { "ExpressionModeOff", [] (MantaData& d) { d.expressionMode.store (ExpressionMode::off); }, true },
+        EditCase { "PadController", [] (MantaData& d) { d.ccToUse.store (11); }, true, ExpressionMode::ccOneChannel },
+        EditCase { "MultiChannelsOutsideTheirMode", [] (MantaData& d) { d.numMultiChannels.store (13); }, false },
+        EditCase { "MpeZone", [] (MantaData& d) { d.mpeMembers.store (1); }, true, ExpressionMode::mpe }),
+    [] (const ::testing::TestParamInfo<EditCase>& param) { return std::string (param.param.name); });
+
+TEST_F (InstrumentTest, AnEditThatFailsStillPlaysWhatItStored)
+{
+    hold (4);
+    EXPECT_THROW (instrument->applyEdit ([this] {
+        model().polyMono.store (PolyMono::monoRetrig);
+        throw std::invalid_argument ("polyMono setting error");
+    }),
+                  std::invalid_argument);
+    EXPECT_FALSE (sounding (4)) << "the new voice mode is in force";
+}
+
+TEST_F (InstrumentTest, UndoingALoadEndsHeldNotesAndSaysSo)
+{
+    ASSERT_TRUE (instrument->loadSettingsFile (settingsFile ("a.manta", 6)));
+    told.replaced = 0;
+    hold (2);
+    instrument->undo();
+    EXPECT_EQ (model().channel.load(), 1);
+    EXPECT_FALSE (sounding (2));
+    EXPECT_EQ (told.replaced, 1);
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Undone: Load settings");
+    instrument->undo();
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Nothing to undo");
+    instrument->redo();
+    EXPECT_EQ (model().channel.load(), 6);
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Redone: Load settings");
+}
+
+TEST_F (InstrumentTest, UnsavedSettingsKeptAtAnEndComeBackAsAStep)
+{
+    instrument->keepUnsavedSettingsForNextStart();
+    EXPECT_FALSE (recovery.exists()) << "nothing unsaved, nothing kept";
+
+    instrument->applyEdit ([this] { model().channel.store (14); });
+    instrument->keepUnsavedSettingsForNextStart();
+    start();
+    EXPECT_TRUE (instrument->hasKeptSettings());
+    EXPECT_EQ (model().channel.load(), 1);
+
+    instrument->restoreKeptSettings();
+    EXPECT_EQ (model().channel.load(), 14);
+    EXPECT_FALSE (instrument->hasKeptSettings()) << "offered once";
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Restored the settings not saved when Padweave was last ended");
+    instrument->undo();
+    EXPECT_EQ (model().channel.load(), 1);
+}
+
+TEST_F (InstrumentTest, TheDevicesStatesAreToldBeforeTheirMessages)
+{
+    instrument->connect();
+    ASSERT_EQ (told.devices.size(), 1u);
+    EXPECT_EQ (told.devices[0].first, DeviceShown::waiting);
+    EXPECT_EQ (told.messages.joinIntoString ("|"), "Could not find an attached Manta; waiting for one to be plugged in");
+
+    // Plugged in while waiting: the watcher connects it, and the listener hears of it.
+    engine().watchIntervalMs.store (20);
+    vm::plug (L"4321");
+    for (int i = 0; i < testtime::limitMs (300) && instrument->deviceStatus().state != DeviceState::connected; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    for (int i = 0; i < testtime::limitMs (100) && told.devices.size() < 2; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_EQ (told.devices.size(), 2u);
+    EXPECT_EQ (told.devices[1].first, DeviceShown::connected);
+    EXPECT_EQ (told.devices[1].second, "4321");
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Connected successfully to serial 4321");
+
+    instrument->disconnect();
+    EXPECT_EQ (told.devices.back().first, DeviceShown::disconnectedByUser);
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Disconnected");
+    EXPECT_EQ (instrument->deviceStatus().state, DeviceState::disconnectedByUser);
+}
+
+TEST_F (InstrumentTest, ErrorsTheEngineReportsReachTheListeners)
+{
+    model().status.report ("Engine error: something");
+    EXPECT_EQ (told.messages.joinIntoString ("|"), "Engine error: something");
+    instrument->removeListener (&told);
+    model().status.report ("Engine error: again");
+    EXPECT_EQ (told.messages.size(), 1) << "a listener removed hears nothing more";
+}
