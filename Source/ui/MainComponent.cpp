@@ -11,8 +11,11 @@ const juce::String programName ("Padweave");
 constexpr int titleCheckIntervalMs = 250;
 } // namespace
 
-MainContentComponent::MainContentComponent (const StartUp& startUp)
-    : lastSettingsFile (startUp.memory), recoveryFile (startUp.recovery)
+MainContentComponent::MainContentComponent (const StartUp& startUp, const SequencerMaker& makeSequencer)
+    : lastSettingsFile (startUp.memory),
+      midiConnections (makeSequencer ? makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
+                       ConnectionKeeper::sourcesOf (manta.midi)),
+      recoveryFile (startUp.recovery)
 {
     setLookAndFeel (&look);
     tooltipWindow.setLookAndFeel (&look);
@@ -41,6 +44,7 @@ MainContentComponent::MainContentComponent (const StartUp& startUp)
     topBar.onFileUsed = [this] (const juce::File& file) { return settingsFileUsed (file); };
     askAboutUnsavedChanges = [this] { return askWithDialog(); };
     topBar.version = startUp.version;
+    keepMidiConnections();
 
     topBar.toggleConnection();
     setSize (600, 600);
@@ -256,6 +260,21 @@ void MainContentComponent::keepUnsavedSettingsForNextStart()
     const auto result = MantaData::saveToFile (manta.data.createValueTree(), recoveryFile);
     std::cout << (result.outcome == FileResult::succeeded ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
               << recoveryFile.getFullPathName() << std::endl;
+}
+
+void MainContentComponent::keepMidiConnections()
+{
+    for (const auto port : { MidiIO::Port::main, MidiIO::Port::expression })
+        midiConnections.choose (port, lastSettingsFile.midiDestinations (MidiIO::portName (port)));
+
+    midiConnections.onChoicesChanged = [this] (MidiIO::Port port, const juce::StringArray& chosen) {
+        const auto whyNot = lastSettingsFile.rememberMidiDestinations (MidiIO::portName (port), chosen);
+        if (whyNot.isNotEmpty())
+            manta.data.status.report ("The MIDI connections chosen cannot be kept for the next start: " + whyNot + ".");
+    };
+    midiConnections.onMessage = [this] (const juce::String& message) { manta.data.status.report (message); };
+    topBar.showMidiToMenu (midiToMenu);
+    midiConnections.start();
 }
 
 void MainContentComponent::offerKeptSettings()

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ConnectionKeeper.h"
 #include "EditHistory.h"
 #include "EditorPanel.h"
 #include "ExpressionSettingsPanel.h"
 #include "LastSettingsFile.h"
 #include "LayoutSettingsPanel.h"
+#include "MidiToMenu.h"
 #include "MyManta.h"
 #include "PanelLook.h"
 #include "StatusLine.h"
@@ -35,7 +37,11 @@ public:
         juce::String version;
     };
 
-    explicit MainContentComponent (const StartUp& startUp = {});
+    // Makes the MIDI sequencer the MIDI connections are made on (nullptr:
+    // none); when empty, the system's.
+    using SequencerMaker = std::function<std::unique_ptr<SequencerDestinations>()>;
+
+    explicit MainContentComponent (const StartUp& startUp = {}, const SequencerMaker& makeSequencer = {});
     ~MainContentComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -102,6 +108,8 @@ private:
     // compared with it from now on. Returns what remember() adds.
     juce::String settingsFileUsed (const juce::File& file);
     void offerKeptSettings();
+    // Connects the MIDI outputs as chosen at the last run and keeps them so.
+    void keepMidiConnections();
     UnsavedChoice askWithDialog() const;
     // Tells onTitleChanged of a new title.
     void showTitleIfChanged();
@@ -112,6 +120,9 @@ private:
     EditHistory history { manta.data, [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     StatusLine statusLine;
+    // Before the top bar, which shows its menu; after the engine, whose ports it connects.
+    ConnectionKeeper midiConnections;
+    MidiToMenu midiToMenu { midiConnections };
     TopBar topBar { manta, history, [this] { loadGuiFromModel(); } };
     ExpressionSettingsPanel expressionSettings { manta };
     LayoutSettingsPanel layoutSettings { manta.data, history };

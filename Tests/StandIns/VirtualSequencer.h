@@ -49,3 +49,13 @@ private:
 // A destination for a test, with the names the sequencer would show.
 SequencerDestination virtualDestination (int client, int port, const juce::String& clientName,
                                          const juce::String& portName, bool hardware = false);
+
+// The program's two ports and a few destinations as a desktop shows them.
+namespace virtualdestinations
+{
+inline const SequencerAddress mainOut { 128, 0 };
+inline const SequencerAddress expOut { 128, 1 };
+inline const auto fluid = virtualDestination (130, 0, "FLUID Synth", "Synth input port");
+inline const auto usbSynth = virtualDestination (24, 0, "MicroFreak", "MicroFreak MIDI 1", true);
+inline const auto through = virtualDestination (14, 0, "Midi Through", "Midi Through Port-0");
+} // namespace virtualdestinations

@@ -17,11 +17,7 @@ namespace
 {
 using Port = MidiIO::Port;
 
-const SequencerAddress mainOut { 128, 0 };
-const SequencerAddress expOut { 128, 1 };
-const auto fluid = virtualDestination (130, 0, "FLUID Synth (1234)", "Synth input port (1234:0)");
-const auto usbSynth = virtualDestination (24, 0, "MicroFreak", "MicroFreak MIDI 1", true);
-const auto through = virtualDestination (14, 0, "Midi Through", "Midi Through Port-0");
+using namespace virtualdestinations;
 
 class ConnectionKeeperTest : public ::testing::Test
 {
@@ -61,7 +57,7 @@ TEST_F (ConnectionKeeperTest, AChosenDestinationIsConnectedWhenItAppearsAndAgain
     EXPECT_TRUE (sequencer.isLinked (mainOut, fluid.address));
     EXPECT_FALSE (sequencer.isLinked (expOut, fluid.address));
     ASSERT_EQ (messages.size(), 1);
-    EXPECT_EQ (messages[0], "MantaMainOut connected to \"FLUID Synth (1234):Synth input port (1234:0)\".");
+    EXPECT_EQ (messages[0], "MantaMainOut connected to \"FLUID Synth:Synth input port\".");
 
     keeper.look();
     EXPECT_EQ (messages.size(), 1) << "a kept connection is not announced again";
@@ -70,7 +66,7 @@ TEST_F (ConnectionKeeperTest, AChosenDestinationIsConnectedWhenItAppearsAndAgain
     sequencer.removeDestination (fluid.address);
     keeper.look();
     ASSERT_EQ (messages.size(), 2);
-    EXPECT_EQ (messages[1], "MantaMainOut lost its connection to \"FLUID Synth (1234):Synth input port (1234:0)\": it is gone.");
+    EXPECT_EQ (messages[1], "MantaMainOut lost its connection to \"FLUID Synth:Synth input port\": it is gone.");
 
     auto restarted = fluid;
     restarted.address = { 131, 0 };
@@ -111,7 +107,7 @@ TEST_F (ConnectionKeeperTest, UntickingEndsOnlyTheConnectionTheKeeperMade)
     EXPECT_TRUE (sequencer.isLinked (mainOut, usbSynth.address)) << "made outside: left alone";
     EXPECT_TRUE (sequencer.isLinked (mainOut, through.address));
     EXPECT_EQ (disconnectRequests(), 1u);
-    EXPECT_TRUE (messages.contains ("MantaMainOut disconnected from \"FLUID Synth (1234):Synth input port (1234:0)\"."));
+    EXPECT_TRUE (messages.contains ("MantaMainOut disconnected from \"FLUID Synth:Synth input port\"."));
     EXPECT_TRUE (keeper.chosen (Port::main).isEmpty());
     EXPECT_TRUE (saved[Port::main].isEmpty());
 }
@@ -136,7 +132,7 @@ TEST_F (ConnectionKeeperTest, ARefusedConnectionIsSaidOnceAndTriedAgain)
     keeper.look();
     keeper.look();
     ASSERT_EQ (messages.size(), 1);
-    EXPECT_EQ (messages[0], "MantaMainOut could not connect to \"FLUID Synth (1234):Synth input port (1234:0)\": "
+    EXPECT_EQ (messages[0], "MantaMainOut could not connect to \"FLUID Synth:Synth input port\": "
                             "Operation not permitted.");
     EXPECT_EQ (sequencer.requests().size(), 2u);
 
@@ -210,12 +206,12 @@ TEST_P (Patterns, MatchClientAndPortNames)
 }
 
 INSTANTIATE_TEST_SUITE_P (Names, Patterns,
-                          ::testing::Values (MatchCase { "FLUID Synth (1234):Synth input port (1234:0)", true },
-                                             MatchCase { "fluid synth (1234):synth input port (1234:0)", true },
-                                             MatchCase { "FLUID Synth (1234)", true }, MatchCase { "FLUID*", true },
+                          ::testing::Values (MatchCase { "FLUID Synth:Synth input port", true },
+                                             MatchCase { "fluid synth:synth input port", true },
+                                             MatchCase { "FLUID Synth", true }, MatchCase { "FLUID*", true },
                                              MatchCase { "*:Synth input*", true }, MatchCase { "FLUID", false },
-                                             MatchCase { "Synth input port (1234:0)", false },
-                                             MatchCase { "FLUID Synth (1234):Other", false },
+                                             MatchCase { "Synth input port", false },
+                                             MatchCase { "FLUID Synth:Other", false },
                                              MatchCase { "MicroFreak*", false }, MatchCase { "", false }));
 
 namespace
