@@ -20,7 +20,7 @@ MidiIO::~MidiIO()
 
 void MidiIO::makeMainOut()
 {
-    auto created = portFactory ("MantaMainOut");
+    auto created = portFactory (portName (Port::main));
     {
         std::lock_guard<std::mutex> lock (sendMutex);
         mainOutput = std::move (created);
@@ -39,7 +39,7 @@ void MidiIO::makeMainOut()
 
 void MidiIO::makeExpOut()
 {
-    auto created = portFactory ("MantaExpOut");
+    auto created = portFactory (portName (Port::expression));
     {
         std::lock_guard<std::mutex> lock (sendMutex);
         expOutput = std::move (created);
@@ -62,6 +62,11 @@ int checked (int value, int lowest, int highest, const char* what)
 int channelOf (int channel) { return checked (channel, 1, 16, "channel"); }
 int dataByte (int value, const char* what) { return checked (value, 0, 127, what); }
 } // namespace
+
+juce::String MidiIO::portName (Port port)
+{
+    return port == Port::main ? "MantaMainOut" : "MantaExpOut";
+}
 
 bool MidiIO::isOpen (Port port) const
 {

@@ -38,6 +38,9 @@ public:
     explicit MidiIO (PortFactory makePort = juce::MidiOutput::createNewDevice);
     ~MidiIO();
 
+    // The name the system shows for a port: "MantaMainOut" or "MantaExpOut".
+    static juce::String portName (Port port);
+
     bool isOpen (Port port) const;
 
     // How many messages have gone out of a port so far. The window's activity

@@ -1,62 +1,36 @@
 #include "ReceiverWatch.h"
 
-#include <alsa/asoundlib.h>
+#include "SequencerDestinations.h"
 
 namespace
 {
-class AlsaPortReceivers final : public PortReceivers
+class SequencerPortReceivers final : public PortReceivers
 {
 public:
-    AlsaPortReceivers (snd_seq_t* openSequencer, int clientToWatch, int portToWatch)
-        : sequencer (openSequencer), client (clientToWatch), port (portToWatch)
+    SequencerPortReceivers (std::unique_ptr<SequencerDestinations> sequencerToAsk, SequencerAddress portToWatch)
+        : sequencer (std::move (sequencerToAsk)), port (portToWatch)
     {
     }
 
-    ~AlsaPortReceivers() override { snd_seq_close (sequencer); }
-
-    std::vector<Address> list() override
-    {
-        // The port's subscribers as a reader, one query each, as aconnect lists them.
-        snd_seq_query_subscribe_t* query = nullptr;
-        snd_seq_query_subscribe_alloca (&query);
-        snd_seq_addr_t root {};
-        root.client = static_cast<unsigned char> (client);
-        root.port = static_cast<unsigned char> (port);
-        snd_seq_query_subscribe_set_root (query, &root);
-        snd_seq_query_subscribe_set_type (query, SND_SEQ_QUERY_SUBS_READ);
-        snd_seq_query_subscribe_set_index (query, 0);
-
-        std::vector<Address> found;
-        while (snd_seq_query_port_subscribers (sequencer, query) >= 0)
-        {
-            const auto* address = snd_seq_query_subscribe_get_addr (query);
-            found.emplace_back (address->client, address->port);
-            snd_seq_query_subscribe_set_index (query, snd_seq_query_subscribe_get_index (query) + 1);
-        }
-        return found;
-    }
+    std::vector<Address> list() override { return sequencer->subscribers (port); }
 
 private:
-    snd_seq_t* sequencer;
-    const int client;
-    const int port;
+    std::unique_ptr<SequencerDestinations> sequencer;
+    const SequencerAddress port;
 };
 } // namespace
 
 std::unique_ptr<PortReceivers> makeAlsaPortReceivers (const juce::String& portIdentifier)
 {
-    const auto clientText = portIdentifier.upToFirstOccurrenceOf ("-", false, false);
-    const auto portText = portIdentifier.fromFirstOccurrenceOf ("-", false, false);
-    const auto isNumber = [] (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
-    if (! isNumber (clientText) || ! isNumber (portText))
+    const auto address = sequencerAddressOf (portIdentifier);
+    if (! address.has_value())
         return nullptr;
 
-    // Where /dev/snd/seq is missing the program plays on without the watch.
-    snd_seq_t* sequencer = nullptr;
-    if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
+    // Where there is no sequencer the program plays on without the watch.
+    auto sequencer = makeAlsaSequencerDestinations ("Padweave connection watch");
+    if (sequencer == nullptr)
         return nullptr;
-    snd_seq_set_client_name (sequencer, "Padweave connection watch");
-    return std::make_unique<AlsaPortReceivers> (sequencer, clientText.getIntValue(), portText.getIntValue());
+    return std::make_unique<SequencerPortReceivers> (std::move (sequencer), *address);
 }
 
 ReceiverWatch::ReceiverWatch (std::unique_ptr<PortReceivers> receiversToWatch, std::function<void()> onConnected,

@@ -10,7 +10,10 @@ const juce::String Instrument::notOpenableMessage =
     + installed::udevRule + " and " + installed::readme;
 
 Instrument::Instrument (const Options& options)
-    : lastSettingsFile (options.memory), recoveryFile (options.recovery)
+    : lastSettingsFile (options.memory),
+      connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
+                   ConnectionKeeper::sourcesOf (engine.midi)),
+      recoveryFile (options.recovery)
 {
     model().status.onMessage = [this] (const juce::String& message) {
         tellListeners ([&message] (Listener& listener) { listener.instrumentMessage (message); });
@@ -19,6 +22,21 @@ Instrument::Instrument (const Options& options)
     engine.onConnected = [this] (int serial) { deviceConnected (serial); };
     engine.onFoundButNotOpenable = [this] { deviceNotOpenable(); };
     settingsInFile = model().snapshot();
+    keepMidiConnections();
+}
+
+void Instrument::keepMidiConnections()
+{
+    for (const auto port : { MidiIO::Port::main, MidiIO::Port::expression })
+        connections.choose (port, lastSettingsFile.midiDestinations (MidiIO::portName (port)));
+
+    connections.onChoicesChanged = [this] (MidiIO::Port port, const juce::StringArray& chosen) {
+        const auto whyNot = lastSettingsFile.rememberMidiDestinations (MidiIO::portName (port), chosen);
+        if (whyNot.isNotEmpty())
+            model().status.report ("The MIDI connections chosen cannot be kept for the next start: " + whyNot + ".");
+    };
+    connections.onMessage = [this] (const juce::String& message) { model().status.report (message); };
+    connections.start();
 }
 
 Instrument::~Instrument()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionKeeper.h"
 #include "DeviceShown.h"
 #include "EditHistory.h"
 #include "LastSettingsFile.h"
@@ -27,6 +28,9 @@ public:
         juce::File memory;
         // Where unsaved settings are kept when a signal ends the program; empty: nowhere.
         juce::File recovery;
+        // Makes the MIDI sequencer the outputs are connected on (it may make
+        // nullptr: none); when empty, the system's.
+        std::function<std::unique_ptr<SequencerDestinations>()> makeSequencer;
     };
 
     // Told, on the message thread, every line the user should read: the
@@ -119,6 +123,10 @@ public:
     bool isPortOpen (MidiIO::Port port) const { return engine.midi.isOpen (port); }
     std::uint32_t messagesSent (MidiIO::Port port) const { return engine.midi.messagesSent (port); }
 
+    // Where the MIDI outputs go: the destinations chosen for each port, kept
+    // connected by name and remembered for the next start.
+    ConnectionKeeper& midiConnections() { return connections; }
+
     // Said when a Manta is listed but cannot be opened.
     static const juce::String notOpenableMessage;
 
@@ -137,11 +145,15 @@ private:
     // Remembers the file for the next start and compares the settings with
     // it from now on; returns what the message adds when it cannot be remembered.
     juce::String useSettingsFile (const juce::File& file);
+    // Connects the MIDI outputs as chosen at the last run and keeps them so.
+    void keepMidiConnections();
 
     // Declared first: the history and the listeners' messages use its model,
     // and it outlives them.
     MyManta engine;
     LastSettingsFile lastSettingsFile;
+    // After the engine, whose ports it connects: its thread ends first.
+    ConnectionKeeper connections;
     EditHistory edits { engine.data, [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
     // Calls each listener in the order they were added; one removed by an
     // earlier one's call is not called any more.

@@ -4,6 +4,8 @@ namespace
 {
 const char* const lastFileKey = "lastSettingsFile";
 const char* const windowBoundsKey = "windowBounds";
+// Followed by the port's name; one destination a line.
+const juce::String midiDestinationsKey ("midiTo");
 } // namespace
 
 juce::File LastSettingsFile::defaultStorage()
@@ -66,12 +68,26 @@ juce::String LastSettingsFile::windowFrame() const
     return tokens.size() == 9 ? tokens.joinIntoString (" ", 4) : juce::String();
 }
 
+juce::StringArray LastSettingsFile::midiDestinations (const juce::String& portName) const
+{
+    if (properties == nullptr)
+        return {};
+    auto chosen = juce::StringArray::fromLines (properties->getValue (midiDestinationsKey + portName));
+    chosen.removeEmptyStrings();
+    return chosen;
+}
+
+juce::String LastSettingsFile::rememberMidiDestinations (const juce::String& portName, const juce::StringArray& chosen)
+{
+    return store (midiDestinationsKey + portName, chosen.joinIntoString ("\n"));
+}
+
 void LastSettingsFile::rememberWindowState (const juce::String& state)
 {
     store (windowBoundsKey, state);
 }
 
-juce::String LastSettingsFile::store (const char* key, const juce::String& value)
+juce::String LastSettingsFile::store (const juce::String& key, const juce::String& value)
 {
     if (properties == nullptr)
         return {};

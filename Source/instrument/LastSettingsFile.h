@@ -27,6 +27,13 @@ public:
     // Returns why it could not, as the end of a sentence, or an empty string.
     juce::String remember (const juce::File& settingsFile);
 
+    // The MIDI destinations chosen for one of the program's output ports,
+    // by its name: a property of the machine, so kept here rather than in a
+    // settings file. Storing returns why it could not, as the end of a
+    // sentence, or an empty string.
+    juce::StringArray midiDestinations (const juce::String& portName) const;
+    juce::String rememberMidiDestinations (const juce::String& portName, const juce::StringArray& chosen);
+
     // What was wrong with the storage found at start (a damaged file is set
     // aside), as a sentence for the status line, or empty.
     juce::String problemAtStart() const;
@@ -50,7 +57,7 @@ private:
 
     // Stores a value at once, so that a crash does not forget it. Returns why
     // it could not, as the end of a sentence, or an empty string.
-    juce::String store (const char* key, const juce::String& value);
+    juce::String store (const juce::String& key, const juce::String& value);
 
     std::unique_ptr<ConfigFile> properties;
 

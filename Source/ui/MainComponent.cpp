@@ -37,6 +37,7 @@ MainContentComponent::MainContentComponent (Instrument& instrumentToShow, const 
     editorPanel.onHint = [this] (const juce::String& hint) { statusLine.showHint (hint); };
     askAboutUnsavedChanges = [this] { return askWithDialog(); };
     topBar.version = startUp.version;
+    topBar.showMidiToMenu (midiToMenu);
 
     topBar.toggleConnection();
     setSize (600, 600);

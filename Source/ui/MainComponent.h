@@ -4,6 +4,7 @@
 #include "ExpressionSettingsPanel.h"
 #include "Instrument.h"
 #include "LayoutSettingsPanel.h"
+#include "MidiToMenu.h"
 #include "PanelLook.h"
 #include "StatusLine.h"
 #include "TopBar.h"
@@ -92,6 +93,8 @@ private:
     PanelLook look;
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     StatusLine statusLine;
+    // Before the top bar, which shows it.
+    MidiToMenu midiToMenu { shown.midiConnections() };
     TopBar topBar { shown };
     ExpressionSettingsPanel expressionSettings { shown };
     LayoutSettingsPanel layoutSettings { data, shown.history() };

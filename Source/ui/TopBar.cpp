@@ -109,7 +109,16 @@ void TopBar::layOut (const PanelGrid& grid)
     place (connectButton, controls::truncated (m + 6 * u, top, wide, rh));
     place (polyMonoBox, controls::truncated (m, grid.rowTop (1), wide, rh));
     // The rest of the second row, under the file menu to the connect button.
-    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), 6 * u - grid.halfMargin, rh));
+    const int menuUnits = midiToButton != nullptr ? 1 : 0;
+    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), (6 - menuUnits) * u - grid.halfMargin, rh));
+    if (midiToButton != nullptr)
+        place (*midiToButton, controls::truncated (m + 7 * u, grid.rowTop (1), cw, rh));
+}
+
+void TopBar::showMidiToMenu (juce::Button& menuButton)
+{
+    midiToButton = &menuButton;
+    addAndMakeVisible (menuButton);
 }
 
 void TopBar::paint (juce::Graphics& g)

@@ -31,6 +31,8 @@ public:
     void showDeviceState (DeviceShown state, const juce::String& detail = {});
     // Shows whether the MIDI ports could be created.
     void showMidiState();
+    // Takes the "MIDI to" menu's button, shown after the state area.
+    void showMidiToMenu (juce::Button& menuButton);
 
     // The file menu's actions, also on Ctrl+S and Ctrl+O. A cancelled choice
     // clears the status line of an older message.
@@ -63,6 +65,7 @@ private:
     juce::TextButton connectButton;
     juce::ComboBox polyMonoBox;
     StateArea stateArea;
+    juce::Button* midiToButton = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

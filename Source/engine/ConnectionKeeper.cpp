@@ -1,0 +1,272 @@
+#include "ConnectionKeeper.h"
+
+#include <algorithm>
+
+namespace
+{
+const MidiIO::Port allPorts[] = { MidiIO::Port::main, MidiIO::Port::expression };
+} // namespace
+
+ConnectionKeeper::ConnectionKeeper (std::unique_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts,
+                                    int intervalMs)
+    : juce::Thread ("MantaConnectionKeeper"), sequencer (std::move (sequencerToUse)), sources (std::move (ourPorts)),
+      interval (juce::jmax (1, intervalMs))
+{
+}
+
+ConnectionKeeper::~ConnectionKeeper()
+{
+    // Every step of a look is a short call to the sequencer: no time limit,
+    // which would kill the thread and the program with it.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+}
+
+ConnectionKeeper::Sources ConnectionKeeper::sourcesOf (const MidiIO& midi)
+{
+    Sources found;
+    for (const auto& [port, output] : { std::make_pair (Port::main, midi.mainOutput.get()),
+                                        std::make_pair (Port::expression, midi.expOutput.get()) })
+        if (output != nullptr)
+            if (const auto address = sequencerAddressOf (output->getIdentifier()))
+                found[port] = *address;
+    return found;
+}
+
+void ConnectionKeeper::start()
+{
+    if (sequencer != nullptr)
+        startThread();
+}
+
+bool ConnectionKeeper::matches (const juce::String& pattern, const SequencerDestination& destination)
+{
+    const auto subject = pattern.containsChar (':') ? destination.name() : destination.clientName;
+    return subject.matchesWildcard (pattern, true);
+}
+
+bool ConnectionKeeper::anyMatches (const juce::StringArray& patterns, const SequencerDestination& destination)
+{
+    return std::any_of (patterns.begin(), patterns.end(),
+                        [&] (const juce::String& pattern) { return matches (pattern, destination); });
+}
+
+void ConnectionKeeper::choose (Port port, const juce::StringArray& patterns)
+{
+    {
+        std::lock_guard<std::mutex> lock (stateMutex);
+        auto& kept = choices[port];
+        kept.clear();
+        for (const auto& pattern : patterns)
+            if (pattern.trim().isNotEmpty())
+                kept.addIfNotAlreadyThere (pattern.trim());
+    }
+    choicesChanged (port);
+}
+
+void ConnectionKeeper::tick (Port port, const juce::String& destinationName)
+{
+    {
+        std::lock_guard<std::mutex> lock (stateMutex);
+        if (! choices[port].addIfNotAlreadyThere (destinationName))
+            return;
+    }
+    choicesChanged (port);
+}
+
+void ConnectionKeeper::untick (Port port, const juce::String& destinationName)
+{
+    {
+        std::lock_guard<std::mutex> lock (stateMutex);
+        const auto named = std::find_if (lastFound.begin(), lastFound.end(), [&] (const SequencerDestination& found) {
+            return found.name() == destinationName;
+        });
+        auto& kept = choices[port];
+        const auto before = kept.size();
+        for (int i = kept.size(); --i >= 0;)
+            if (kept[i].equalsIgnoreCase (destinationName) || (named != lastFound.end() && matches (kept[i], *named)))
+                kept.remove (i);
+        if (kept.size() == before)
+            return;
+    }
+    choicesChanged (port);
+}
+
+juce::StringArray ConnectionKeeper::chosen (Port port) const
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    const auto kept = choices.find (port);
+    return kept != choices.end() ? kept->second : juce::StringArray();
+}
+
+void ConnectionKeeper::choicesChanged (Port port)
+{
+    if (onChoicesChanged)
+        onChoicesChanged (port, chosen (port));
+    notify();
+}
+
+std::vector<ConnectionKeeper::Entry> ConnectionKeeper::entries (Port port) const
+{
+    std::lock_guard<std::mutex> lock (stateMutex);
+    const auto kept = choices.find (port);
+    const auto patterns = kept != choices.end() ? kept->second : juce::StringArray();
+    const auto stateFound = portStates.find (port);
+    const PortState noState;
+    const auto& state = stateFound != portStates.end() ? stateFound->second : noState;
+
+    std::vector<Entry> shown;
+    for (const auto& destination : lastFound)
+    {
+        Entry entry;
+        entry.name = destination.name();
+        entry.present = true;
+        entry.hardware = destination.hardware;
+        entry.chosen = anyMatches (patterns, destination);
+        entry.connected = state.subscribers.count (destination.address) != 0;
+        entry.madeHere = state.made.count ({ destination.address, entry.name }) != 0;
+        shown.push_back (entry);
+    }
+    for (const auto& pattern : patterns)
+    {
+        const bool takesOne = std::any_of (lastFound.begin(), lastFound.end(), [&] (const SequencerDestination& found) {
+            return matches (pattern, found);
+        });
+        if (! takesOne)
+        {
+            Entry entry;
+            entry.name = pattern;
+            entry.chosen = true;
+            shown.push_back (entry);
+        }
+    }
+    return shown;
+}
+
+void ConnectionKeeper::look()
+{
+    if (sequencer == nullptr)
+        return;
+
+    std::lock_guard<std::mutex> looking (lookMutex);
+    std::map<Port, juce::StringArray> patterns;
+    std::map<Port, PortState> states;
+    {
+        std::lock_guard<std::mutex> lock (stateMutex);
+        patterns = choices;
+        states = portStates;
+    }
+
+    const auto present = sequencer->list();
+    for (const auto port : allPorts)
+    {
+        const auto source = sources.find (port);
+        if (source != sources.end())
+            keepPort (port, source->second, patterns[port], present, states[port]);
+    }
+
+    std::lock_guard<std::mutex> lock (stateMutex);
+    lastFound = present;
+    portStates = states;
+}
+
+void ConnectionKeeper::keepPort (Port port, SequencerAddress source, const juce::StringArray& patterns,
+                                 const std::vector<SequencerDestination>& present, PortState& state)
+{
+    const auto portName = MidiIO::portName (port);
+    const auto isPresent = [&] (const Connection& connection) {
+        return std::any_of (present.begin(), present.end(), [&] (const SequencerDestination& found) {
+            return found.address == connection.address && found.name() == connection.name;
+        });
+    };
+
+    // A destination that went away took the connection with it; one that
+    // comes back is connected again below, and may be refused again.
+    for (auto made = state.made.begin(); made != state.made.end();)
+    {
+        if (isPresent (*made))
+        {
+            ++made;
+            continue;
+        }
+        tell (portName + " lost its connection to " + made->name.quoted() + ": it is gone.");
+        made = state.made.erase (made);
+    }
+    for (auto refused = state.refused.begin(); refused != state.refused.end();)
+        refused = isPresent (*refused) ? std::next (refused) : state.refused.erase (refused);
+
+    const auto listed = sequencer->subscribers (source);
+    std::set<SequencerAddress> subscribers (listed.begin(), listed.end());
+
+    // Connections made here to destinations no longer chosen end; the rest
+    // of the port's connections are someone else's.
+    for (auto made = state.made.begin(); made != state.made.end();)
+    {
+        // Still there, as the loop above left only those.
+        const auto destination = std::find_if (present.begin(), present.end(), [&] (const SequencerDestination& found) {
+            return found.address == made->address && found.name() == made->name;
+        });
+        if (destination == present.end() || anyMatches (patterns, *destination))
+        {
+            ++made;
+            continue;
+        }
+        if (subscribers.count (made->address) != 0)
+        {
+            const auto whyNot = sequencer->disconnect (source, made->address);
+            if (whyNot.isNotEmpty())
+            {
+                tell (portName + " could not be disconnected from " + made->name.quoted() + ": " + whyNot + ".");
+                ++made;
+                continue;
+            }
+            subscribers.erase (made->address);
+            tell (portName + " disconnected from " + made->name.quoted() + ".");
+        }
+        made = state.made.erase (made);
+    }
+
+    for (const auto& destination : present)
+    {
+        if (! anyMatches (patterns, destination) || subscribers.count (destination.address) != 0)
+            continue;
+
+        const Connection connection { destination.address, destination.name() };
+        const auto whyNot = sequencer->connect (source, destination.address);
+        if (whyNot.isEmpty())
+        {
+            subscribers.insert (destination.address);
+            state.made.insert (connection);
+            state.refused.erase (connection);
+            tell (portName + " connected to " + connection.name.quoted() + ".");
+        }
+        else if (state.refused.insert (connection).second)
+        {
+            tell (portName + " could not connect to " + connection.name.quoted() + ": " + whyNot + ".");
+        }
+    }
+    state.subscribers = subscribers;
+}
+
+void ConnectionKeeper::tell (const juce::String& message) const
+{
+    if (onMessage)
+        onMessage (message);
+}
+
+void ConnectionKeeper::run()
+{
+    while (! threadShouldExit())
+    {
+        // Nothing may escape the thread; a failed look is tried again at the next.
+        try
+        {
+            look();
+        }
+        catch (...)
+        {
+        }
+        wait (interval);
+    }
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "MidiIO.h"
+#include "SequencerDestinations.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+// Where each of the program's output ports sends its MIDI, as the user chose
+// it: per port a list of destinations by name ("client:port"), or patterns of
+// names, kept for as long as they are chosen. Whenever a chosen destination is
+// there and not connected (a USB synthesiser plugged in later, a soft
+// synthesiser started later, the program started again) the keeper connects
+// it. It looks on a thread of its own, every few moments and at once after a
+// choice changed, so neither the engine nor the window ever waits for the
+// sequencer.
+//
+// Connections made outside the program (aconnect, a patchbay) are left
+// alone: the keeper only ever ends a connection it made itself, and only when
+// the user no longer chooses its destination.
+//
+// A pattern containing ':' is matched against "client:port", one without
+// against the client's name alone, so "FLUID Synth" takes every port of it;
+// '*' and '?' are wildcards, and case does not matter.
+class ConnectionKeeper final : private juce::Thread
+{
+public:
+    using Port = MidiIO::Port;
+    // The sequencer addresses of the program's own ports; a port missing here
+    // (it could not be made) keeps its choices but connects nothing.
+    using Sources = std::map<Port, SequencerAddress>;
+
+    static constexpr int lookIntervalMs = 1000;
+
+    // With no sequencer (nullptr) the choices are kept and nothing connects.
+    ConnectionKeeper (std::unique_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts,
+                      int intervalMs = lookIntervalMs);
+    ~ConnectionKeeper() override;
+
+    // The addresses of the ports MIDI output made, as the sequencer knows them.
+    static Sources sourcesOf (const MidiIO& midi);
+
+    bool hasSequencer() const { return sequencer != nullptr; }
+
+    // Set before start(). onMessage gets one line for the user per
+    // connection made, ended or lost, on the keeper's thread; onChoicesChanged
+    // gets a port's new choices on the thread that changed them, to be kept
+    // for the next start.
+    std::function<void (const juce::String&)> onMessage;
+    std::function<void (Port, const juce::StringArray&)> onChoicesChanged;
+
+    void start();
+
+    // The choices of a port, replaced (as a command line states them),
+    // added to (a destination ticked) or taken from: untick() drops every
+    // choice that takes the named destination, and the connections the
+    // keeper made to destinations no longer chosen end at the next look.
+    void choose (Port port, const juce::StringArray& patterns);
+    void tick (Port port, const juce::String& destinationName);
+    void untick (Port port, const juce::String& destinationName);
+    juce::StringArray chosen (Port port) const;
+
+    // What a menu shows for a port: every destination there now, as the
+    // last look found it, then every choice that takes none of them.
+    struct Entry
+    {
+        juce::String name;
+        bool present = false;
+        bool hardware = false;
+        bool chosen = false;
+        // Connected now, and whether the keeper made the connection.
+        bool connected = false;
+        bool madeHere = false;
+    };
+    std::vector<Entry> entries (Port port) const;
+
+    // One look, as the thread takes them.
+    void look();
+
+    static bool matches (const juce::String& pattern, const SequencerDestination& destination);
+
+private:
+    struct Connection
+    {
+        SequencerAddress address;
+        juce::String name;
+        bool operator< (const Connection& other) const
+        {
+            return address != other.address ? address < other.address : name < other.name;
+        }
+    };
+
+    // What one look found and did for a port; written by looks only.
+    struct PortState
+    {
+        std::set<SequencerAddress> subscribers;
+        std::set<Connection> made;
+        // Destinations that refused a connection, named once per appearance.
+        std::set<Connection> refused;
+    };
+
+    void run() override;
+    void keepPort (Port port, SequencerAddress source, const juce::StringArray& patterns,
+                   const std::vector<SequencerDestination>& present, PortState& state);
+    void tell (const juce::String& message) const;
+    void choicesChanged (Port port);
+    static bool anyMatches (const juce::StringArray& patterns, const SequencerDestination& destination);
+
+    const std::unique_ptr<SequencerDestinations> sequencer;
+    const Sources sources;
+    const int interval;
+
+    // Looks take turns; each holds stateMutex only to copy state in and out,
+    // so a menu is never held up by the sequencer.
+    std::mutex lookMutex;
+    mutable std::mutex stateMutex;
+    std::map<Port, juce::StringArray> choices;
+    std::vector<SequencerDestination> lastFound;
+    std::map<Port, PortState> portStates;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectionKeeper)
+};

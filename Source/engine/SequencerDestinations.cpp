@@ -1,0 +1,141 @@
+#include "SequencerDestinations.h"
+
+#include <alsa/asoundlib.h>
+
+std::optional<SequencerAddress> sequencerAddressOf (const juce::String& portIdentifier)
+{
+    const auto clientText = portIdentifier.upToFirstOccurrenceOf ("-", false, false);
+    const auto portText = portIdentifier.fromFirstOccurrenceOf ("-", false, false);
+    const auto isNumber = [] (const juce::String& text) {
+        return text.isNotEmpty() && text.length() <= 3 && text.containsOnly ("0123456789");
+    };
+    if (! isNumber (clientText) || ! isNumber (portText))
+        return std::nullopt;
+    return SequencerAddress { clientText.getIntValue(), portText.getIntValue() };
+}
+
+namespace
+{
+snd_seq_addr_t alsaAddress (SequencerAddress address)
+{
+    snd_seq_addr_t result {};
+    result.client = static_cast<unsigned char> (address.first);
+    result.port = static_cast<unsigned char> (address.second);
+    return result;
+}
+
+juce::String reasonOf (int error)
+{
+    return error < 0 ? juce::String (snd_strerror (error)) : juce::String();
+}
+
+class AlsaSequencerDestinations final : public SequencerDestinations
+{
+public:
+    explicit AlsaSequencerDestinations (snd_seq_t* openSequencer)
+        : sequencer (openSequencer), ownClient (snd_seq_client_id (openSequencer))
+    {
+    }
+
+    ~AlsaSequencerDestinations() override { snd_seq_close (sequencer); }
+
+    std::vector<SequencerDestination> list() override
+    {
+        snd_seq_client_info_t* client = nullptr;
+        snd_seq_port_info_t* port = nullptr;
+        snd_seq_client_info_alloca (&client);
+        snd_seq_port_info_alloca (&port);
+
+        // The program's other ports belong to JUCE's client, not to this one:
+        // they only send, so the capabilities below leave them out.
+        constexpr unsigned int takesMidi = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+        std::vector<SequencerDestination> found;
+        snd_seq_client_info_set_client (client, -1);
+        while (snd_seq_query_next_client (sequencer, client) >= 0)
+        {
+            const int clientId = snd_seq_client_info_get_client (client);
+            if (clientId == SND_SEQ_CLIENT_SYSTEM || clientId == ownClient)
+                continue;
+
+            snd_seq_port_info_set_client (port, clientId);
+            snd_seq_port_info_set_port (port, -1);
+            while (snd_seq_query_next_port (sequencer, port) >= 0)
+            {
+                const auto capabilities = snd_seq_port_info_get_capability (port);
+                if ((capabilities & takesMidi) != takesMidi || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) != 0)
+                    continue;
+
+                SequencerDestination destination;
+                destination.address = { clientId, snd_seq_port_info_get_port (port) };
+                destination.clientName = juce::String::fromUTF8 (snd_seq_client_info_get_name (client));
+                destination.portName = juce::String::fromUTF8 (snd_seq_port_info_get_name (port));
+                destination.hardware = (snd_seq_port_info_get_type (port) & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
+                found.push_back (destination);
+            }
+        }
+        return found;
+    }
+
+    juce::String connect (SequencerAddress source, SequencerAddress destination) override
+    {
+        // A third client may connect two others, as aconnect does.
+        return change (snd_seq_subscribe_port, source, destination);
+    }
+
+    juce::String disconnect (SequencerAddress source, SequencerAddress destination) override
+    {
+        return change (snd_seq_unsubscribe_port, source, destination);
+    }
+
+    std::vector<SequencerAddress> subscribers (SequencerAddress source) override
+    {
+        snd_seq_query_subscribe_t* query = nullptr;
+        snd_seq_query_subscribe_alloca (&query);
+        const auto root = alsaAddress (source);
+        snd_seq_query_subscribe_set_root (query, &root);
+        snd_seq_query_subscribe_set_type (query, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_index (query, 0);
+
+        std::vector<SequencerAddress> found;
+        while (snd_seq_query_port_subscribers (sequencer, query) >= 0)
+        {
+            const auto* address = snd_seq_query_subscribe_get_addr (query);
+            found.emplace_back (address->client, address->port);
+            snd_seq_query_subscribe_set_index (query, snd_seq_query_subscribe_get_index (query) + 1);
+        }
+        return found;
+    }
+
+private:
+    using SubscriptionCall = int (*) (snd_seq_t*, snd_seq_port_subscribe_t*);
+
+    juce::String change (SubscriptionCall call, SequencerAddress source, SequencerAddress destination)
+    {
+        snd_seq_port_subscribe_t* request = nullptr;
+        snd_seq_port_subscribe_alloca (&request);
+        const auto sender = alsaAddress (source);
+        const auto receiver = alsaAddress (destination);
+        snd_seq_port_subscribe_set_sender (request, &sender);
+        snd_seq_port_subscribe_set_dest (request, &receiver);
+        return reasonOf (call (sequencer, request));
+    }
+
+    snd_seq_t* sequencer;
+    const int ownClient;
+
+    JUCE_DECLARE_NON_COPYABLE (AlsaSequencerDestinations)
+};
+} // namespace
+
+std::unique_ptr<SequencerDestinations> makeAlsaSequencerDestinations (const juce::String& clientName)
+{
+    // Without the device node, opening would only print ALSA's complaint.
+    if (! juce::File ("/dev/snd/seq").exists())
+        return nullptr;
+
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+        return nullptr;
+    snd_seq_set_client_name (sequencer, clientName.toRawUTF8());
+    return std::make_unique<AlsaSequencerDestinations> (sequencer);
+}

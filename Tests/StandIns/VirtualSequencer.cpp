@@ -1,0 +1,141 @@
+#include "VirtualSequencer.h"
+
+#include <algorithm>
+
+struct VirtualSequencer::State
+{
+    mutable std::mutex mutex;
+    std::vector<SequencerDestination> destinations;
+    std::set<Link> links;
+    std::vector<std::string> requests;
+    juce::String refusal;
+};
+
+namespace
+{
+std::string describe (const char* what, SequencerAddress source, SequencerAddress destination)
+{
+    return std::string (what) + " " + std::to_string (source.first) + ":" + std::to_string (source.second) + ">"
+           + std::to_string (destination.first) + ":" + std::to_string (destination.second);
+}
+
+class VirtualClient final : public SequencerDestinations
+{
+public:
+    explicit VirtualClient (std::shared_ptr<VirtualSequencer::State> sharedState) : state (std::move (sharedState)) {}
+
+    std::vector<SequencerDestination> list() override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        return state->destinations;
+    }
+
+    juce::String connect (SequencerAddress source, SequencerAddress destination) override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        state->requests.push_back (describe ("connect", source, destination));
+        if (state->refusal.isNotEmpty())
+            return state->refusal;
+        if (! exists (destination))
+            return "No such file or directory";
+        if (! state->links.insert ({ source, destination }).second)
+            return "Device or resource busy";
+        return {};
+    }
+
+    juce::String disconnect (SequencerAddress source, SequencerAddress destination) override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        state->requests.push_back (describe ("disconnect", source, destination));
+        return state->links.erase ({ source, destination }) == 1 ? juce::String() : juce::String ("No such file or directory");
+    }
+
+    std::vector<SequencerAddress> subscribers (SequencerAddress source) override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        std::vector<SequencerAddress> found;
+        for (const auto& link : state->links)
+            if (link.first == source)
+                found.push_back (link.second);
+        return found;
+    }
+
+private:
+    bool exists (SequencerAddress address) const
+    {
+        return std::any_of (state->destinations.begin(), state->destinations.end(),
+                            [&] (const SequencerDestination& found) { return found.address == address; });
+    }
+
+    std::shared_ptr<VirtualSequencer::State> state;
+};
+} // namespace
+
+VirtualSequencer::VirtualSequencer() : state (std::make_shared<State>()) {}
+
+std::unique_ptr<SequencerDestinations> VirtualSequencer::makeClient() const
+{
+    return std::make_unique<VirtualClient> (state);
+}
+
+void VirtualSequencer::addDestination (const SequencerDestination& destination)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    state->destinations.push_back (destination);
+}
+
+void VirtualSequencer::removeDestination (SequencerAddress address)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    auto& all = state->destinations;
+    all.erase (std::remove_if (all.begin(), all.end(), [&] (const SequencerDestination& found) { return found.address == address; }),
+               all.end());
+    for (auto link = state->links.begin(); link != state->links.end();)
+        link = link->second == address ? state->links.erase (link) : std::next (link);
+}
+
+void VirtualSequencer::connectOutside (SequencerAddress source, SequencerAddress destination)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    state->links.insert ({ source, destination });
+}
+
+void VirtualSequencer::disconnectOutside (SequencerAddress source, SequencerAddress destination)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    state->links.erase ({ source, destination });
+}
+
+void VirtualSequencer::refuseConnections (const juce::String& reason)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    state->refusal = reason;
+}
+
+std::set<VirtualSequencer::Link> VirtualSequencer::links() const
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    return state->links;
+}
+
+bool VirtualSequencer::isLinked (SequencerAddress source, SequencerAddress destination) const
+{
+    return links().count ({ source, destination }) != 0;
+}
+
+std::vector<std::string> VirtualSequencer::requests() const
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    return state->requests;
+}
+
+SequencerDestination virtualDestination (int client, int port, const juce::String& clientName,
+                                         const juce::String& portName, bool hardware)
+{
+    SequencerDestination destination;
+    destination.address = { client, port };
+    destination.clientName = clientName;
+    destination.portName = portName;
+    destination.hardware = hardware;
+    return destination;
+}
