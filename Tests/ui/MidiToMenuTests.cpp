@@ -146,7 +146,7 @@ TEST (LastSettings, MidiDestinationsAreKeptPerPortAndAnOlderFileLoadsUnchanged)
     EXPECT_EQ (again.midiDestinations ("MantaMainOut"), awkward);
     EXPECT_EQ (again.midiDestinations ("MantaExpOut"), juce::StringArray ("MicroFreak"));
     EXPECT_EQ (again.file(), juce::File ("/home/me/evening.manta"));
-    EXPECT_EQ (again.windowBounds(), juce::Rectangle<int> (10, 20, 600, 600));
+    EXPECT_EQ (again.windowBounds(), juce::Array<int> ({ 10, 20, 600, 600 }));
 
     EXPECT_EQ (again.rememberMidiDestinations ("MantaMainOut", {}), "");
     EXPECT_TRUE (LastSettingsFile (memory).midiDestinations ("MantaMainOut").isEmpty());
