@@ -100,6 +100,12 @@ void visitPlayingSettings (Visit&& visit, Records&... records)
     visit (ModeNumber<ActiveCurve> { "activeCurve", WholeNumber::quietWhenMissing }, records.activeCurve...);
 }
 
+// A layout's LED colours, each saved as its number.
+constexpr setting::Entries<LedColour> ledColours (const char* element, size_t saved)
+{
+    return { element, LedColour::off, LedColour::red, saved };
+}
+
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.
 constexpr int lowestStoredNote = -150;
 constexpr int highestStoredNote = 210;
@@ -131,9 +137,9 @@ struct IsoLayoutSettings
     Holder<int> upRight { 7 };
     Holder<LedSettingMode> settingModeIso { LedSettingMode::byPitchClass };
     std::array<Holder<int>, LayoutLeds::padArraySize> isoNote {};
-    std::array<Holder<int>, LayoutLeds::padArraySize> padLedArrayIso {};
-    std::array<Holder<int>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayIso {};
-    std::array<Holder<int>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::padArraySize> padLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayIso {};
 };
 
 template <typename Visit, typename... Records>
@@ -145,9 +151,9 @@ void visitIsoLayoutSettings (Visit&& visit, Records&... records)
     visit (WholeNumber { "upRight", -12, 12 }, records.upRight...);
     visit (ModeNumber<LedSettingMode> { "settingModeIso" }, records.settingModeIso...);
     visit (Entries<int> { "isoNote", lowestStoredNote, highestStoredNote, 50 }, records.isoNote...);
-    visit (Entries<int> { "padLedArrayIso", 0, 2, 50 }, records.padLedArrayIso...);
-    visit (Entries<int> { "pitchClassLedArrayIso", 0, 2, 14 }, records.pitchClassLedArrayIso...);
-    visit (Entries<int> { "midiNoteLedArrayIso", 0, 2, LayoutLeds::midiNoteArraySize }, records.midiNoteLedArrayIso...);
+    visit (ledColours ("padLedArrayIso", 50), records.padLedArrayIso...);
+    visit (ledColours ("pitchClassLedArrayIso", 14), records.pitchClassLedArrayIso...);
+    visit (ledColours ("midiNoteLedArrayIso", LayoutLeds::midiNoteArraySize), records.midiNoteLedArrayIso...);
 }
 
 template <template <typename> class Holder>
@@ -175,9 +181,9 @@ struct ArbLayoutSettings
     Holder<DeviceLedMode> ledMantaModeArb { DeviceLedMode::redAndYellow };
     Holder<LedSettingMode> settingModeArb { LedSettingMode::byPitchClass };
     std::array<Holder<int>, LayoutLeds::padArraySize> arbNote {};
-    std::array<Holder<int>, LayoutLeds::padArraySize> padLedArrayArb {};
-    std::array<Holder<int>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayArb {};
-    std::array<Holder<int>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::padArraySize> padLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayArb {};
 };
 
 template <typename Visit, typename... Records>
@@ -187,9 +193,9 @@ void visitArbLayoutSettings (Visit&& visit, Records&... records)
     visit (ModeNumber<DeviceLedMode> { "ledMantaModeArb" }, records.ledMantaModeArb...);
     visit (ModeNumber<LedSettingMode> { "settingModeArb" }, records.settingModeArb...);
     visit (Entries<int> { "arbNote", lowestStoredNote, highestStoredNote, 50 }, records.arbNote...);
-    visit (Entries<int> { "padLedArrayArb", 0, 2, 50 }, records.padLedArrayArb...);
-    visit (Entries<int> { "pitchClassLedArrayArb", 0, 2, 14 }, records.pitchClassLedArrayArb...);
-    visit (Entries<int> { "midiNoteLedArrayArb", 0, 2, LayoutLeds::midiNoteArraySize }, records.midiNoteLedArrayArb...);
+    visit (ledColours ("padLedArrayArb", 50), records.padLedArrayArb...);
+    visit (ledColours ("pitchClassLedArrayArb", 14), records.pitchClassLedArrayArb...);
+    visit (ledColours ("midiNoteLedArrayArb", LayoutLeds::midiNoteArraySize), records.midiNoteLedArrayArb...);
 }
 
 // The drag mapper's curve on its own 0..128 scale, one entry for each pad

@@ -4,6 +4,7 @@
 #include "MainComponent.h"
 #include "MapperGraph.h"
 #include "MidiRecorder.h"
+#include "ModePrinting.h"
 #include "TestTime.h"
 #include "VirtualManta.h"
 
@@ -706,20 +707,20 @@ TEST_F (PanelTest, TheScreenShowsTheColoursTheMantaShows)
 TEST_F (PanelTest, CopyLedsByPadTouchesOnlyThePadColours)
 {
     makePanel();
-    data().isoLayout.padLedArrayIso[7].store (2);
-    data().isoLayout.pitchClassLedArrayIso[0].store (0);
+    data().isoLayout.padLedArrayIso[7].store (LedColour::red);
+    data().isoLayout.pitchClassLedArrayIso[0].store (LedColour::off);
     data().arbLayout.arbNote[3].store (99);
     choose (box (*panel, "copyLedsIsoToFreeBox"), 3);
-    EXPECT_EQ (data().arbLayout.padLedArrayArb[7].load(), 2);
-    EXPECT_EQ (data().arbLayout.pitchClassLedArrayArb[0].load(), 2) << "the pitch-class colours stay";
+    EXPECT_EQ (data().arbLayout.padLedArrayArb[7].load(), LedColour::red);
+    EXPECT_EQ (data().arbLayout.pitchClassLedArrayArb[0].load(), LedColour::red) << "the pitch-class colours stay";
     EXPECT_EQ (data().arbLayout.arbNote[3].load(), 99);
     EXPECT_EQ (box (*panel, "copyLedsIsoToFreeBox").getSelectedId(), 1) << "the box returns to its caption";
 
-    data().arbLayout.midiNoteLedArrayArb[60].store (1);
-    data().arbLayout.pitchClassLedArrayArb[5].store (1);
+    data().arbLayout.midiNoteLedArrayArb[60].store (LedColour::yellow);
+    data().arbLayout.pitchClassLedArrayArb[5].store (LedColour::yellow);
     choose (box (*panel, "copyLedsFreeToIsoBox"), 5);
-    EXPECT_EQ (data().isoLayout.midiNoteLedArrayIso[60].load(), 1);
-    EXPECT_EQ (data().isoLayout.pitchClassLedArrayIso[5].load(), 1);
+    EXPECT_EQ (data().isoLayout.midiNoteLedArrayIso[60].load(), LedColour::yellow);
+    EXPECT_EQ (data().isoLayout.pitchClassLedArrayIso[5].load(), LedColour::yellow);
     EXPECT_EQ (box (*panel, "copyLedsFreeToIsoBox").getSelectedId(), 1);
 }
 
