@@ -157,7 +157,8 @@ public:
     void operator() (const ModeNumber<Mode>& rule, Mode& field)
     {
         int value = numberOf (field);
-        (*this) (WholeNumber { rule.key, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest, rule.namedWhenMissing }, value);
+        (*this) (WholeNumber { rule.key, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest, {}, rule.namedWhenMissing },
+                 value);
         field = static_cast<Mode> (value);
     }
 

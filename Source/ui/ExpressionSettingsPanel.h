@@ -20,7 +20,8 @@ private:
     // Which controls the expression mode uses are enabled; the same rule
     // applies when a mode is chosen and when a file is loaded.
     void enableExpressionControls();
-    void storeAndPanic (juce::ComboBox& box, const char* key, const char* error);
+    template <typename Rule>
+    void storeAndPanic (juce::ComboBox& box, const Rule& rule);
 
     MyManta& manta;
     MantaData& data;

@@ -5,6 +5,7 @@
 #include "MapperGraph.h"
 #include "MidiRecorder.h"
 #include "ModePrinting.h"
+#include "SettingBoxes.h"
 #include "TestTime.h"
 #include "VirtualManta.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace vm = virtualmanta;
@@ -479,6 +481,78 @@ INSTANTIATE_TEST_SUITE_P (
                   true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
+// The panel's combo boxes by the setting each is bound to.
+static std::map<juce::String, juce::ComboBox*> boxesBySetting (juce::Component& root)
+{
+    std::map<juce::String, juce::ComboBox*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        if (auto* comboBox = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            const auto key = comboBox->getProperties()[settingbox::boundSetting].toString();
+            if (key.isNotEmpty())
+            {
+                EXPECT_TRUE (found.emplace (key, comboBox).second) << "two boxes are bound to " << key;
+            }
+        }
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (root);
+    return found;
+}
+
+// Driven by the settings description: every panel setting with labels has
+// exactly one box, which shows each value the model holds with the label the
+// description gives it, and stores each item chosen. A new setting with a box
+// is covered here as it is added.
+TEST_F (PanelTest, EveryBoxRoundTripsItsSettingAsTheDescriptionHasIt)
+{
+    makePanel();
+    auto boxes = boxesBySetting (*panel);
+    std::set<juce::String> visited;
+    int valuesTried = 0;
+
+    visitPanelSettings (
+        [&] (const auto& rule, auto& field) {
+            visited.insert (rule.key);
+            if (! rule.hasLabels())
+            {
+                EXPECT_EQ (boxes.count (rule.key), 0u) << rule.key << " has a box but no labels";
+                return;
+            }
+            ASSERT_EQ (boxes.count (rule.key), 1u) << "no box shows " << rule.key;
+            auto& shown = *boxes[rule.key];
+            const auto items = settingbox::itemsFor (rule);
+            ASSERT_EQ (shown.getNumItems(), items.texts.size()) << rule.key;
+
+            for (int i = 0; i < items.texts.size(); ++i)
+            {
+                const int id = items.firstId + i;
+                const int otherId = i == 0 ? id + 1 : items.firstId;
+                const auto value = settingbox::valueFor (rule, id);
+                SCOPED_TRACE (std::string (rule.key) + " item " + items.texts[i].toStdString());
+
+                setting::assign (field, value);
+                panel->loadGuiFromModel();
+                EXPECT_EQ (shown.getSelectedId(), id);
+                EXPECT_EQ (shown.getText(), items.texts[i]);
+
+                setting::assign (field, settingbox::valueFor (rule, otherId));
+                panel->loadGuiFromModel();
+                choose (shown, id);
+                EXPECT_EQ (setting::valueOf (field), value);
+                EXPECT_FALSE (status().startsWith ("Error")) << status();
+                ++valuesTried;
+            }
+        },
+        static_cast<PanelSettings<Shared>&> (data()));
+
+    for (const auto& [key, comboBox] : boxes)
+        EXPECT_EQ (visited.count (key), 1u) << "a box is bound to " << key << ", which the description does not visit";
+    EXPECT_GE (boxes.size(), 13u);
+    EXPECT_GT (valuesTried, 100);
+}
+
 TEST_F (PanelTest, ExpressionModeEnablesItsControls)
 {
     makePanel();
@@ -834,7 +908,7 @@ TEST_F (PanelTest, RefreshStopsAtABadValueAndSaysWhy)
     }
     catch (const std::invalid_argument& e)
     {
-        EXPECT_STREQ (e.what(), "thin mode error");
+        EXPECT_STREQ (e.what(), "thin setting error");
     }
 }
 
