@@ -18,3 +18,9 @@ inline void PrintTo (LedSettingMode mode, std::ostream* os) { *os << "LedSetting
 inline void PrintTo (DeviceLedMode mode, std::ostream* os) { *os << "DeviceLedMode " << numberOf (mode); }
 inline void PrintTo (ActiveLayout mode, std::ostream* os) { *os << "ActiveLayout " << numberOf (mode); }
 inline void PrintTo (ActiveCurve mode, std::ostream* os) { *os << "ActiveCurve " << numberOf (mode); }
+inline void PrintTo (LedColour colour, std::ostream* os)
+{
+    static const char* const names[] = { "off", "yellow", "red" };
+    const int n = numberOf (colour);
+    *os << (n >= 0 && n <= 2 ? names[n] : "invalid") << " (" << n << ")";
+}

@@ -520,14 +520,17 @@ void MyManta::setLEDs (int index)
     }
 }
 
-void MyManta::SetPadLED (int colour, int pad)
+void MyManta::SetPadLED (LedColour colour, int pad)
 {
-    if (colour < Off || colour > Red)
+    // The one place a colour becomes the device link's own number for it.
+    switch (colour)
     {
-        logLine ("invalid led value = ", colour, " pad = ", pad, " \n");
-        throw std::invalid_argument ("Invalid int led colour code");
+        case LedColour::off: Manta::SetPadLED (Off, pad); return;
+        case LedColour::yellow: Manta::SetPadLED (Yellow, pad); return;
+        case LedColour::red: Manta::SetPadLED (Red, pad); return;
     }
-    Manta::SetPadLED (static_cast<LEDState> (colour), pad);
+    logLine ("invalid led value = ", numberOf (colour), " pad = ", pad, " \n");
+    throw std::invalid_argument (modeNumbers<LedColour>.error);
 }
 
 // ---- device events, handed to the player ----

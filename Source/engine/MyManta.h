@@ -87,7 +87,7 @@ public:
     void onExit();
 
     void setLEDs (int index);
-    void SetPadLED (int colour, int pad);
+    void SetPadLED (LedColour colour, int pad);
     using Manta::SetPadLED;
 
     void panic() { player.panic(); }
@@ -192,7 +192,7 @@ private:
     void setDeviceStatus (DeviceState state, int serial);
     void startWatchingAfterLoss (int serial);
 
-    const std::atomic<int>* ledSource = nullptr;
+    const std::atomic<LedColour>* ledSource = nullptr;
     DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
     std::atomic<bool> awaitingFirstReport { false };
     std::atomic<bool> deviceLost { false };

@@ -5,15 +5,26 @@ int LayoutLeds::pitchClassOf (int note)
     return isPlayable (note) ? (note + 3) % 12 : -1;
 }
 
-int LayoutLeds::colourOnDevice (int colour, DeviceLedMode mode)
+LedColour LayoutLeds::colourOnDevice (LedColour colour, DeviceLedMode mode)
 {
     switch (checkedMode (mode))
     {
         case DeviceLedMode::redAndYellow: return colour;
-        case DeviceLedMode::redOnly: return colour == 1 ? 0 : colour;
-        case DeviceLedMode::yellowOnTouchOnly: return 0;
+        case DeviceLedMode::redOnly: return colour == LedColour::yellow ? LedColour::off : colour;
+        case DeviceLedMode::yellowOnTouchOnly: return LedColour::off;
     }
     return colour;
+}
+
+LedColour LayoutLeds::nextColour (LedColour colour)
+{
+    switch (checkedMode (colour))
+    {
+        case LedColour::off: return LedColour::yellow;
+        case LedColour::yellow: return LedColour::red;
+        case LedColour::red: return LedColour::off;
+    }
+    return LedColour::off;
 }
 
 bool LayoutLeds::deviceLightsTouchedPads (DeviceLedMode mode)
@@ -21,11 +32,11 @@ bool LayoutLeds::deviceLightsTouchedPads (DeviceLedMode mode)
     return mode == DeviceLedMode::redOnly || mode == DeviceLedMode::yellowOnTouchOnly;
 }
 
-int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode)
+LedColour LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode)
 {
     const int note = arrays.notes[pad].load();
     if (! isPlayable (note))
-        return 0;
+        return LedColour::off;
 
     switch (checkedMode (mode))
     {
@@ -33,7 +44,7 @@ int LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingM
         case LedSettingMode::byPad: return arrays.padLeds[pad].load();
         case LedSettingMode::byMidiNote: return arrays.midiNoteLeds[note].load();
     }
-    return 0;
+    return LedColour::off;
 }
 
 void LayoutLeds::showPads (const LayoutLedArrays& arrays, LedSettingMode mode)
@@ -65,9 +76,9 @@ void LayoutLeds::setByMidiNote (const LayoutLedArrays& arrays)
 
 void LayoutLeds::clear (const LayoutLedArrays& arrays)
 {
-    auto clearArray = [] (std::atomic<int>* values, int count) {
+    auto clearArray = [] (std::atomic<LedColour>* values, int count) {
         for (int i = 0; i < count; ++i)
-            values[i].store (0);
+            values[i].store (LedColour::off);
     };
 
     switch (checkedMode (arrays.settingMode->load()))
@@ -86,7 +97,7 @@ int LayoutLeds::cycleColourOfPad (const LayoutLedArrays& arrays, int pad)
     if (! isPlayable (note))
         return noRequest;
 
-    auto advance = [] (std::atomic<int>& colour) { colour.store ((colour.load() + 1) % 3); };
+    auto advance = [] (std::atomic<LedColour>& colour) { colour.store (nextColour (colour.load())); };
 
     switch (mode)
     {

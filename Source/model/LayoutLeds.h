@@ -10,15 +10,15 @@
 struct LayoutLedArrays
 {
     std::atomic<int>* notes;          // 50 entries
-    std::atomic<int>* padLeds;        // 50 entries
-    std::atomic<int>* pitchClassLeds; // 14 entries
-    std::atomic<int>* midiNoteLeds;   // 128 entries
-    std::atomic<int>* ledsShown;      // 50 entries
+    std::atomic<LedColour>* padLeds;        // 50 entries
+    std::atomic<LedColour>* pitchClassLeds; // 14 entries
+    std::atomic<LedColour>* midiNoteLeds;   // 128 entries
+    std::atomic<LedColour>* ledsShown;      // 50 entries
     std::atomic<LedSettingMode>* settingMode;
 };
 
-// LED derivation shared by both note layouts. Colour codes: 0 off, 1 yellow,
-// 2 red. A pad whose note lies outside 0..127 is silent and shows colour 0.
+// LED derivation shared by both note layouts. A pad whose note lies outside
+// 0..127 is silent and shows no colour.
 class LayoutLeds final
 {
 public:
@@ -30,7 +30,11 @@ public:
     static constexpr int noRequest = -1;
 
     // A and C red, E flat and E yellow.
-    static constexpr int defaultPitchClassLeds[pitchClassArraySize] = { 2, 0, 0, 2, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0 };
+    static constexpr LedColour defaultPitchClassLeds[pitchClassArraySize] = {
+        LedColour::red, LedColour::off,    LedColour::off,    LedColour::red, LedColour::off,
+        LedColour::off, LedColour::yellow, LedColour::yellow, LedColour::off, LedColour::off,
+        LedColour::off, LedColour::off,    LedColour::off,    LedColour::off
+    };
 
     static bool isPlayable (int note) { return note >= 0 && note <= 127; }
 
@@ -40,12 +44,12 @@ public:
     // The colour the device shows for a pad of this colour in a device LED
     // mode while the pad is not touched: "Red Only" leaves yellow dark and
     // "yellow on touch only" every pad.
-    static int colourOnDevice (int colour, DeviceLedMode mode);
+    static LedColour colourOnDevice (LedColour colour, DeviceLedMode mode);
     // Whether the device lights a touched pad yellow by itself in this mode.
     static bool deviceLightsTouchedPads (DeviceLedMode mode);
 
     // The colour a pad with this note shows in the given arrays and mode.
-    static int colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode);
+    static LedColour colourOfPad (const LayoutLedArrays& arrays, int pad, LedSettingMode mode);
 
     // Fills ledsShown for the 48 pads as the given setting mode has them.
     static void showPads (const LayoutLedArrays& arrays, LedSettingMode mode);
@@ -58,6 +62,9 @@ public:
 
     // Sets every entry of the current setting mode's array to off.
     static void clear (const LayoutLedArrays& arrays);
+
+    // The colour after this one when a pad is clicked: off -> yellow -> red -> off.
+    static LedColour nextColour (LedColour colour);
 
     // A click on a pad: advances off -> yellow -> red -> off in the current
     // mode's array and updates ledsShown. Returns the LED request it makes:

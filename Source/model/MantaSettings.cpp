@@ -25,6 +25,8 @@ juce::String nodeKey (char axis, size_t index)
 juce::var toVar (float value) { return static_cast<double> (value); }
 juce::var toVar (int value) { return value; }
 juce::var toVar (bool value) { return value; }
+// An LED colour is saved as its number: 0 off, 1 yellow, 2 red.
+juce::var toVar (LedColour colour) { return numberOf (colour); }
 
 // Builds the file's tree from a record.
 class TreeWriter
@@ -155,7 +157,8 @@ public:
     void operator() (const ModeNumber<Mode>& rule, Mode& field)
     {
         int value = numberOf (field);
-        (*this) (WholeNumber { rule.key, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest, rule.namedWhenMissing }, value);
+        (*this) (WholeNumber { rule.key, modeNumbers<Mode>.lowest, modeNumbers<Mode>.highest, {}, rule.namedWhenMissing },
+                 value);
         field = static_cast<Mode> (value);
     }
 
@@ -200,6 +203,8 @@ public:
             const auto label = juce::String (rule.element) + " " + entryName (i);
             if constexpr (std::is_floating_point_v<T>)
                 readFloat (node, label, entryName (i), field[i], rule.lowest, rule.highest);
+            else if constexpr (std::is_enum_v<T>)
+                readModeNumber (node, label, entryName (i), field[i], rule.lowest, rule.highest);
             else
                 readInt (node, label, entryName (i), field[i], rule.lowest, rule.highest);
         }
@@ -236,6 +241,16 @@ public:
     }
 
 private:
+    // A mode (an LED colour) saved as its number, within the given modes' numbers.
+    template <typename Mode>
+    void readModeNumber (const juce::ValueTree& node, const juce::String& label, const juce::String& key, Mode& field,
+                         Mode lowest, Mode highest)
+    {
+        int value = numberOf (field);
+        readInt (node, label, key, value, numberOf (lowest), numberOf (highest));
+        field = modeFromNumber<Mode> (value);
+    }
+
     // A child element; a missing one is named once and keeps its defaults.
     juce::ValueTree child (const char* name)
     {

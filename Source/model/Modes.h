@@ -62,6 +62,15 @@ enum class DeviceLedMode
     yellowOnTouchOnly = 2
 };
 
+// The colour of a pad's LED. Files hold these numbers, and the editors cycle
+// through the colours in this order.
+enum class LedColour
+{
+    off = 0,
+    yellow = 1,
+    red = 2
+};
+
 // The range of numbers each mode takes, and the error a number outside it
 // raises; the messages are the ones the program has always shown.
 struct ModeNumberRange
@@ -96,6 +105,8 @@ template <>
 inline constexpr ModeNumberRange modeNumbers<LedSettingMode> { 1, 3, "invalid ledsetting Mode" };
 template <>
 inline constexpr ModeNumberRange modeNumbers<DeviceLedMode> { 0, 2, "invalid ledsetting Mode" };
+template <>
+inline constexpr ModeNumberRange modeNumbers<LedColour> { 0, 2, "Invalid int led colour code" };
 
 template <typename Mode>
 constexpr int numberOf (Mode mode)

@@ -21,6 +21,7 @@ class NoteLayout : public juce::ChangeBroadcaster
 {
 public:
     using PadArray = std::array<std::atomic<int>, LayoutLeds::padArraySize>;
+    using PadColours = std::array<std::atomic<LedColour>, LayoutLeds::padArraySize>;
 
     // The name starts the line refresh prints ("iso", "arb").
     NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse);
@@ -54,7 +55,7 @@ public:
     // Name and octave, or "-" for a pad that plays no MIDI note.
     static juce::String labelOf (int note);
 
-    PadArray ledsShown {};
+    PadColours ledsShown {};
     std::mutex& layoutMutex;
 
 protected:

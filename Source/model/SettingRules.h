@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Modes.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
 
-// How a saved setting is described: its key in a ".manta" file and the values
-// it may take. The records in SettingsRecords.h list every setting once with
+// How a saved setting is described: its key in a ".manta" file, the values
+// it may take and, for a setting the panel shows in a box, the labels beside
+// the values. The records in SettingsRecords.h list every setting once with
 // one of these rules; the file writer, the file reader, snapshots, applying
 // a snapshot, comparing and the panel all walk that one list.
 
@@ -22,6 +25,19 @@ namespace setting
 struct Flag
 {
     const char* key;
+    // The labels of off and on; none when no box shows the setting.
+    std::array<const char*, 2> labels {};
+
+    constexpr bool hasLabels() const { return labels[0] != nullptr && labels[1] != nullptr; }
+};
+
+// What a box shows beside a whole number: the number between two texts, and
+// a text of its own for 1 where the plural would read wrong.
+struct NumberLabels
+{
+    const char* before = nullptr; // none when no box shows the setting
+    const char* after = "";
+    const char* forOne = nullptr;
 };
 
 // A whole number within a range.
@@ -32,25 +48,44 @@ struct WholeNumber
     const char* key;
     int lowest;
     int highest;
+    NumberLabels labels {};
     // A file without the key takes the default; false: without naming it.
     bool namedWhenMissing = true;
+
+    constexpr bool hasLabels() const { return labels.before != nullptr; }
 };
 
 // A mode (an enum class), saved as its number.
 template <typename Mode>
 struct ModeNumber
 {
+    // One label per mode, the lowest number first.
+    using Labels = std::array<const char*, static_cast<size_t> (modeNumbers<Mode>.highest - modeNumbers<Mode>.lowest + 1)>;
+
     const char* key;
+    Labels labels {}; // none when no box shows the setting
     // A file without the key takes the default; false: without naming it.
     bool namedWhenMissing = true;
+
+    constexpr bool hasLabels() const
+    {
+        for (const char* label : labels)
+            if (label == nullptr)
+                return false;
+        return true;
+    }
 };
 
-// One value of a fixed list, in the order the panel offers them.
+// One value of a fixed list, in the order the panel offers them, each with
+// the label beside it.
 template <typename T, size_t N>
 struct OneOf
 {
     const char* key;
     const T (&values)[N];
+    const char* const (&labels)[N];
+
+    constexpr bool hasLabels() const { return true; }
 
     // Position of a value in the list, -1 when it is not in it.
     int indexOf (T value) const

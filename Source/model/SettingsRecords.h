@@ -5,6 +5,9 @@
 #include "SettingRules.h"
 
 #include <array>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
 
 // Every saved setting, each listed once: its field with its default in a
 // record below, and its key and allowed values in that record's visit
@@ -13,12 +16,24 @@
 // live model the engine reads (Shared). Visiting them in the order below is
 // the order of the ".manta" file.
 
-// The values the panel offers for settings chosen from a list.
+// The values the panel offers for settings chosen from a list, and the labels
+// beside them.
 struct SettingChoices
 {
     static constexpr int controllerNumbers[] = { 1, 2, 3, 4, 7, 10, 11, 5 };
+    static constexpr const char* slider0Labels[] = { "Sli1 CC1 Modwh", "Sli1 CC2 Breath", "Sli1 CC3 Undef",
+                                                     "Sli1 CC4 Foot",  "Sli1 CC7 Vol",    "Sli1 CC10 Pan",
+                                                     "Sli1 CC11 Exp",  "Sli1 CC5 Porta" };
+    static constexpr const char* slider1Labels[] = { "Sli2 CC1 Mod",  "Sli2 CC2 Breath", "Sli2 CC3 Undef",
+                                                     "Sli2 CC4 Foot", "Sli2 CC7 Vol",    "Sli2 CC10 Pan",
+                                                     "Sli2 CC11 Exp", "Sli2 CC5 Porta" };
     static constexpr int padControllerNumbers[] = { 1, 2, 3, 4, 7, 10, 11, -1 }; // -1: channel pressure
+    static constexpr const char* padControllerLabels[] = { "Pad CC1 Mod",  "Pad CC2 Breath", "Pad CC3 Undef",
+                                                           "Pad CC4 Foot", "Pad CC7 Vol",    "Pad CC10 Pan",
+                                                           "Pad CC11 Exp", "Pad Chan Press" };
     static constexpr float thinningValues[] = { 0.0f, 0.2f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
+    static constexpr const char* thinningLabels[] = { "Thinning 0", "Thinning 0.2", "Thinning 0.5", "Thinning 1",
+                                                      "Thinning 2", "Thinning 4",   "Thinning 8" };
 };
 
 // The settings of the main panel: channels, polling, velocity, expression.
@@ -42,30 +57,79 @@ struct PanelSettings
     Holder<PolyMono> polyMono { PolyMono::polyphonic };
 };
 
+// The rule of each panel setting, named once: the panel's boxes are bound to
+// their settings through these, so a box cannot name a setting that does not
+// exist, and each rule carries the labels its box shows.
+struct PanelRules
+{
+    using C = SettingChoices;
+    static constexpr setting::Flag fastVel { "fastVel" }; // a button, not a box
+    static constexpr setting::WholeNumber channel { "channel", 1, 16, { "ch ", "" } };
+    static constexpr setting::WholeNumber pollInterval { "pollInterval", 1, 6, { "poll ", "ms" } };
+    static constexpr setting::ModeNumber<EditMode> editMode { "editMode" }; // the editor buttons
+    static constexpr setting::OneOf<float, 7> thin { "thin", C::thinningValues, C::thinningLabels };
+    static constexpr setting::OneOf<int, 8> slider0CC { "slider0CC", C::controllerNumbers, C::slider0Labels };
+    static constexpr setting::OneOf<int, 8> slider1CC { "slider1CC", C::controllerNumbers, C::slider1Labels };
+    static constexpr setting::WholeNumber numMultiChannels { "numMultiChannels", 2, 16, { "", " channel multi" } };
+    static constexpr setting::ModeNumber<ExpressionMode> expressionMode {
+        "expressionMode", { "Poly Aftertouch", "CC one channel", "Multi channel CC", "Off", "MPE" }
+    };
+    static constexpr setting::OneOf<int, 8> ccToUse { "ccToUse", C::padControllerNumbers, C::padControllerLabels };
+    static constexpr setting::Flag hirescc { "hirescc", { "7bit CC", "14bit CC" } };
+    static constexpr setting::Flag exprOut { "exprOut", { "Normal", "Exp Out" } };
+    // Added after the first files were written: a file without it plays on channel 1, as before.
+    static constexpr setting::WholeNumber expChan { "expChan", 1, 16, { "ch ", "" }, setting::WholeNumber::quietWhenMissing };
+    // Added later as well: MPE had shared "numMultiChannels"; a file without
+    // it takes the whole zone, as MPE senders do by default.
+    static constexpr setting::WholeNumber mpeMembers { "mpeMembers", 1, 15, { "", " member channels", "1 member channel" },
+                                                       setting::WholeNumber::quietWhenMissing };
+    // Added later still: a file without it plays polyphonically, as all files did.
+    static constexpr setting::ModeNumber<PolyMono> polyMono { "polyMono",
+                                                              { "Polyphonic", "Mono Legato", "Mono Retrig" },
+                                                              setting::WholeNumber::quietWhenMissing };
+};
+
 template <typename Visit, typename... Records>
 void visitPanelSettings (Visit&& visit, Records&... records)
 {
-    using namespace setting;
-    using C = SettingChoices;
-    visit (Flag { "fastVel" }, records.fastVel...);
-    visit (WholeNumber { "channel", 1, 16 }, records.channel...);
-    visit (WholeNumber { "pollInterval", 1, 6 }, records.pollInterval...);
-    visit (ModeNumber<EditMode> { "editMode" }, records.editMode...);
-    visit (OneOf<float, 7> { "thin", C::thinningValues }, records.thin...);
-    visit (OneOf<int, 8> { "slider0CC", C::controllerNumbers }, records.slider0CC...);
-    visit (OneOf<int, 8> { "slider1CC", C::controllerNumbers }, records.slider1CC...);
-    visit (WholeNumber { "numMultiChannels", 2, 16 }, records.numMultiChannels...);
-    visit (ModeNumber<ExpressionMode> { "expressionMode" }, records.expressionMode...);
-    visit (OneOf<int, 8> { "ccToUse", C::padControllerNumbers }, records.ccToUse...);
-    visit (Flag { "hirescc" }, records.hirescc...);
-    visit (Flag { "exprOut" }, records.exprOut...);
-    // Added after the first files were written: a file without it plays on channel 1, as before.
-    visit (WholeNumber { "expChan", 1, 16, WholeNumber::quietWhenMissing }, records.expChan...);
-    // Added later as well: MPE had shared "numMultiChannels"; a file without
-    // it takes the whole zone, as MPE senders do by default.
-    visit (WholeNumber { "mpeMembers", 1, 15, WholeNumber::quietWhenMissing }, records.mpeMembers...);
-    // Added later still: a file without it plays polyphonically, as all files did.
-    visit (ModeNumber<PolyMono> { "polyMono", WholeNumber::quietWhenMissing }, records.polyMono...);
+    using R = PanelRules;
+    visit (R::fastVel, records.fastVel...);
+    visit (R::channel, records.channel...);
+    visit (R::pollInterval, records.pollInterval...);
+    visit (R::editMode, records.editMode...);
+    visit (R::thin, records.thin...);
+    visit (R::slider0CC, records.slider0CC...);
+    visit (R::slider1CC, records.slider1CC...);
+    visit (R::numMultiChannels, records.numMultiChannels...);
+    visit (R::expressionMode, records.expressionMode...);
+    visit (R::ccToUse, records.ccToUse...);
+    visit (R::hirescc, records.hirescc...);
+    visit (R::exprOut, records.exprOut...);
+    visit (R::expChan, records.expChan...);
+    visit (R::mpeMembers, records.mpeMembers...);
+    visit (R::polyMono, records.polyMono...);
+}
+
+// Calls `use` with the field of `record` that a rule of PanelRules describes.
+// Throws std::logic_error for a rule the visit above leaves out.
+template <typename Rule, typename Record, typename Use>
+void withPanelSetting (const Rule& rule, Record& record, Use&& use)
+{
+    bool found = false;
+    visitPanelSettings (
+        [&] (const auto& visited, auto& field) {
+            if constexpr (std::is_same_v<std::decay_t<decltype (visited)>, Rule>)
+            {
+                if (&visited == &rule)
+                {
+                    use (field);
+                    found = true;
+                }
+            }
+        },
+        record);
+    if (! found)
+        throw std::logic_error (std::string (rule.key) + " is not visited as a panel setting");
 }
 
 // Which layout and which curve play. The live model knows them as the layout
@@ -96,8 +160,14 @@ void visitPlayingSettings (Visit&& visit, Records&... records)
     // Added after the first files were written: a file without them plays
     // what played before it was loaded, apart from what the editor it shows
     // makes active, as such files always did.
-    visit (ModeNumber<ActiveLayout> { "activeLayout", WholeNumber::quietWhenMissing }, records.activeLayout...);
-    visit (ModeNumber<ActiveCurve> { "activeCurve", WholeNumber::quietWhenMissing }, records.activeCurve...);
+    visit (ModeNumber<ActiveLayout> { "activeLayout", {}, WholeNumber::quietWhenMissing }, records.activeLayout...);
+    visit (ModeNumber<ActiveCurve> { "activeCurve", {}, WholeNumber::quietWhenMissing }, records.activeCurve...);
+}
+
+// A layout's LED colours, each saved as its number.
+constexpr setting::Entries<LedColour> ledColours (const char* element, size_t saved)
+{
+    return { element, LedColour::off, LedColour::red, saved };
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.
@@ -131,9 +201,9 @@ struct IsoLayoutSettings
     Holder<int> upRight { 7 };
     Holder<LedSettingMode> settingModeIso { LedSettingMode::byPitchClass };
     std::array<Holder<int>, LayoutLeds::padArraySize> isoNote {};
-    std::array<Holder<int>, LayoutLeds::padArraySize> padLedArrayIso {};
-    std::array<Holder<int>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayIso {};
-    std::array<Holder<int>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::padArraySize> padLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayIso {};
+    std::array<Holder<LedColour>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayIso {};
 };
 
 template <typename Visit, typename... Records>
@@ -145,9 +215,9 @@ void visitIsoLayoutSettings (Visit&& visit, Records&... records)
     visit (WholeNumber { "upRight", -12, 12 }, records.upRight...);
     visit (ModeNumber<LedSettingMode> { "settingModeIso" }, records.settingModeIso...);
     visit (Entries<int> { "isoNote", lowestStoredNote, highestStoredNote, 50 }, records.isoNote...);
-    visit (Entries<int> { "padLedArrayIso", 0, 2, 50 }, records.padLedArrayIso...);
-    visit (Entries<int> { "pitchClassLedArrayIso", 0, 2, 14 }, records.pitchClassLedArrayIso...);
-    visit (Entries<int> { "midiNoteLedArrayIso", 0, 2, LayoutLeds::midiNoteArraySize }, records.midiNoteLedArrayIso...);
+    visit (ledColours ("padLedArrayIso", 50), records.padLedArrayIso...);
+    visit (ledColours ("pitchClassLedArrayIso", 14), records.pitchClassLedArrayIso...);
+    visit (ledColours ("midiNoteLedArrayIso", LayoutLeds::midiNoteArraySize), records.midiNoteLedArrayIso...);
 }
 
 template <template <typename> class Holder>
@@ -175,9 +245,9 @@ struct ArbLayoutSettings
     Holder<DeviceLedMode> ledMantaModeArb { DeviceLedMode::redAndYellow };
     Holder<LedSettingMode> settingModeArb { LedSettingMode::byPitchClass };
     std::array<Holder<int>, LayoutLeds::padArraySize> arbNote {};
-    std::array<Holder<int>, LayoutLeds::padArraySize> padLedArrayArb {};
-    std::array<Holder<int>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayArb {};
-    std::array<Holder<int>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::padArraySize> padLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::pitchClassArraySize> pitchClassLedArrayArb {};
+    std::array<Holder<LedColour>, LayoutLeds::midiNoteArraySize> midiNoteLedArrayArb {};
 };
 
 template <typename Visit, typename... Records>
@@ -187,9 +257,9 @@ void visitArbLayoutSettings (Visit&& visit, Records&... records)
     visit (ModeNumber<DeviceLedMode> { "ledMantaModeArb" }, records.ledMantaModeArb...);
     visit (ModeNumber<LedSettingMode> { "settingModeArb" }, records.settingModeArb...);
     visit (Entries<int> { "arbNote", lowestStoredNote, highestStoredNote, 50 }, records.arbNote...);
-    visit (Entries<int> { "padLedArrayArb", 0, 2, 50 }, records.padLedArrayArb...);
-    visit (Entries<int> { "pitchClassLedArrayArb", 0, 2, 14 }, records.pitchClassLedArrayArb...);
-    visit (Entries<int> { "midiNoteLedArrayArb", 0, 2, LayoutLeds::midiNoteArraySize }, records.midiNoteLedArrayArb...);
+    visit (ledColours ("padLedArrayArb", 50), records.padLedArrayArb...);
+    visit (ledColours ("pitchClassLedArrayArb", 14), records.pitchClassLedArrayArb...);
+    visit (ledColours ("midiNoteLedArrayArb", LayoutLeds::midiNoteArraySize), records.midiNoteLedArrayArb...);
 }
 
 // The drag mapper's curve on its own 0..128 scale, one entry for each pad

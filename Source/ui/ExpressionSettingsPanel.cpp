@@ -25,79 +25,67 @@ ExpressionSettingsPanel::ExpressionSettingsPanel (Instrument& instrumentToPlay)
 
     setUpLabel (*this, expressionLabel, "expressionLabel", "Expression Settings");
 
-    setUpComboBox (*this, slider0Box, "slider0Box", "Which CC number to attribute to top slider",
-                   { "Sli1 CC1 Modwh", "Sli1 CC2 Breath", "Sli1 CC3 Undef", "Sli1 CC4 Foot", "Sli1 CC7 Vol",
-                     "Sli1 CC10 Pan", "Sli1 CC11 Exp", "Sli1 CC5 Porta" },
-                   2);
-    slider0Box.onChange = guarded ([this] { settingbox::store (slider0Box, "slider0CC", data, "CC setting error"); });
+    using settingbox::setUp;
+    using R = PanelRules;
 
-    setUpComboBox (*this, slider1Box, "slider1Box", "Which CC number to attribute to lower slider",
-                   { "Sli2 CC1 Mod", "Sli2 CC2 Breath", "Sli2 CC3 Undef", "Sli2 CC4 Foot", "Sli2 CC7 Vol",
-                     "Sli2 CC10 Pan", "Sli2 CC11 Exp", "Sli2 CC5 Porta" },
-                   8);
-    slider1Box.onChange = guarded ([this] { settingbox::store (slider1Box, "slider1CC", data, "CC setting error"); });
+    setUp (*this, slider0Box, "slider0Box", "Which CC number to attribute to top slider", R::slider0CC);
+    slider0Box.onChange = guarded ([this] { settingbox::store (slider0Box, R::slider0CC, data); });
 
-    setUpComboBox (*this, expressionModeBox, "expressionModeBox", "send pad coverage data as",
-                   { "Poly Aftertouch", "CC one channel", "Multi channel CC", "Off", "MPE" }, 1);
+    setUp (*this, slider1Box, "slider1Box", "Which CC number to attribute to lower slider", R::slider1CC);
+    slider1Box.onChange = guarded ([this] { settingbox::store (slider1Box, R::slider1CC, data); });
+
+    setUp (*this, expressionModeBox, "expressionModeBox", "send pad coverage data as", R::expressionMode);
     expressionModeBox.onChange = guarded ([this] {
-        settingbox::store (expressionModeBox, "expressionMode", data, "edit mode error");
+        settingbox::store (expressionModeBox, R::expressionMode, data);
         enableExpressionControls();
         std::cout << "expressionMode = " << numberOf (data.expressionMode.load()) << std::endl;
     });
 
-    setUpComboBox (*this, expChannelBox, "expChannelBox", "Sets expression midi channel", numbered ("ch ", 1, 16, ""), 1);
+    setUp (*this, expChannelBox, "expChannelBox", "Sets expression midi channel", R::expChan);
     expChannelBox.onChange = guarded ([this] {
-        settingbox::store (expChannelBox, "expChan", data, "expChan setting error");
+        settingbox::store (expChannelBox, R::expChan, data);
         std::cout << "expChan= " << data.expChan.load() << std::endl;
     });
 
-    setUpComboBox (*this, ccToUseBox, "ccToUseBox", "Which CC number to send pad coverage data as",
-                   { "Pad CC1 Mod", "Pad CC2 Breath", "Pad CC3 Undef", "Pad CC4 Foot", "Pad CC7 Vol", "Pad CC10 Pan",
-                     "Pad CC11 Exp", "Pad Chan Press" },
-                   8, false);
+    setUp (*this, ccToUseBox, "ccToUseBox", "Which CC number to send pad coverage data as", R::ccToUse, false);
     ccToUseBox.onChange = guarded ([this] {
-        settingbox::store (ccToUseBox, "ccToUse", data, "CC setting error");
+        settingbox::store (ccToUseBox, R::ccToUse, data);
         enableExpressionControls();
     });
 
-    setUpComboBox (*this, hiResBox, "hiResBox", "hi res controllers?", { "7bit CC", "14bit CC" }, 1, false);
+    setUp (*this, hiResBox, "hiResBox", "hi res controllers?", R::hirescc, false);
     hiResBox.onChange = guarded ([this] {
-        settingbox::store (hiResBox, "hirescc", data, "hires setting error");
+        settingbox::store (hiResBox, R::hirescc, data);
         std::cout << "hires set to " << (data.hirescc.load() ? 1 : 0) << std::endl;
     });
 
-    setUpComboBox (*this, numMultiChannelsBox, "numMultiChannelsBox",
-                   "How many channels to use in multi channel expression mode", numbered ("", 2, 16, " channel multi"),
-                   8, false, 2);
+    setUp (*this, numMultiChannelsBox, "numMultiChannelsBox", "How many channels to use in multi channel expression mode",
+           R::numMultiChannels, false);
     numMultiChannelsBox.onChange = guarded ([this] {
-        settingbox::store (numMultiChannelsBox, "numMultiChannels", data, "numMultiChannels setting error");
+        settingbox::store (numMultiChannelsBox, R::numMultiChannels, data);
         std::cout << "nummultichans = " << data.numMultiChannels.load() << std::endl;
     });
 
-    auto memberCounts = numbered ("", 1, 15, " member channels");
-    memberCounts.set (0, "1 member channel");
-    setUpComboBox (*this, mpeMembersBox, "mpeMembersBox", "How many member channels the MPE zone has: channels 2 and up",
-                   memberCounts, 15, false);
+    setUp (*this, mpeMembersBox, "mpeMembersBox", "How many member channels the MPE zone has: channels 2 and up",
+           R::mpeMembers, false);
     mpeMembersBox.setVisible (false); // until MPE is chosen
     mpeMembersBox.onChange = guarded ([this] {
-        settingbox::store (mpeMembersBox, "mpeMembers", data, "mpeMembers setting error");
+        settingbox::store (mpeMembersBox, R::mpeMembers, data);
         std::cout << "mpeMembers = " << data.mpeMembers.load() << std::endl;
     });
 
-    setUpComboBox (*this, thinBox, "thinBox", "Amount change for a new message to be sent. based on 0-127 msb",
-                   { "Thinning 0", "Thinning 0.2", "Thinning 0.5", "Thinning 1", "Thinning 2", "Thinning 4", "Thinning 8" },
-                   4);
+    setUp (*this, thinBox, "thinBox", "Amount change for a new message to be sent. based on 0-127 msb", R::thin);
     thinBox.onChange = guarded ([this] {
-        settingbox::store (thinBox, "thin", data, "thin setting error");
+        settingbox::store (thinBox, R::thin, data);
         std::cout << "thin= " << data.thin.load() << std::endl;
     });
 
-    setUpComboBox (*this, expOutBox, "expOutBox",
-                   "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply "
-                   "to PolyAfter",
-                   { "Normal", "Exp Out" }, 1, false);
+    setUp (*this, expOutBox, "expOutBox",
+           "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply "
+           "to PolyAfter",
+           R::exprOut, false);
     expOutBox.onChange = guarded ([this] {
-        settingbox::store (expOutBox, "exprOut", data, "expOut setting error");
+        settingbox::store (expOutBox, R::exprOut, data);
         const bool routed = data.exprOut.load();
         std::cout << "exprOut=" << routed << "expOut=" << routed << std::endl;
     });
@@ -155,17 +143,18 @@ void ExpressionSettingsPanel::paint (juce::Graphics& g)
 
 void ExpressionSettingsPanel::loadFromModel()
 {
-    settingbox::load (thinBox, "thin", data, "thin mode error");
-    settingbox::load (numMultiChannelsBox, "numMultiChannels", data, "numMultiChannels setting error");
-    settingbox::load (mpeMembersBox, "mpeMembers", data, "mpeMembers setting error");
-    settingbox::load (expressionModeBox, "expressionMode", data, "expression mode error");
-    settingbox::load (ccToUseBox, "ccToUse", data, "CC setting error");
+    using R = PanelRules;
+    settingbox::load (thinBox, R::thin, data);
+    settingbox::load (numMultiChannelsBox, R::numMultiChannels, data);
+    settingbox::load (mpeMembersBox, R::mpeMembers, data);
+    settingbox::load (expressionModeBox, R::expressionMode, data);
+    settingbox::load (ccToUseBox, R::ccToUse, data);
     enableExpressionControls();
-    settingbox::load (hiResBox, "hirescc", data, "hires setting error");
+    settingbox::load (hiResBox, R::hirescc, data);
 
-    settingbox::load (expOutBox, "exprOut", data, "expOut setting error");
+    settingbox::load (expOutBox, R::exprOut, data);
 
-    settingbox::load (slider1Box, "slider1CC", data, "CC setting error");
-    settingbox::load (slider0Box, "slider0CC", data, "CC setting error");
-    settingbox::load (expChannelBox, "expChan", data, "expChan setting error");
+    settingbox::load (slider1Box, R::slider1CC, data);
+    settingbox::load (slider0Box, R::slider0CC, data);
+    settingbox::load (expChannelBox, R::expChan, data);
 }

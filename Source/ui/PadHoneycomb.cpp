@@ -75,23 +75,24 @@ int PadHoneycomb::gridWidthFor (int padSize)
     return 8 * padSize + padSize / 2;
 }
 
-juce::Colour PadHoneycomb::colourOf (int colourCode, const Look& look)
+juce::Colour PadHoneycomb::colourOf (LedColour colour, const Look& look)
 {
-    // A code from nowhere is drawn as off rather than stopping the painting.
-    switch (colourCode)
+    switch (colour)
     {
-        case 1: return look.yellow;
-        case 2: return look.red;
-        default: return juce::Colours::grey;
+        case LedColour::yellow: return look.yellow;
+        case LedColour::red: return look.red;
+        case LedColour::off: break;
     }
+    // A value from nowhere is drawn as off rather than stopping the painting.
+    return juce::Colours::grey;
 }
 
-int PadHoneycomb::colourCodeShown (int ledShown, int note, bool pressed, DeviceLedMode mode)
+LedColour PadHoneycomb::colourShown (LedColour ledShown, int note, bool pressed, DeviceLedMode mode)
 {
     // The device lights a touched pad whatever its note, silent or not.
     if (pressed && LayoutLeds::deviceLightsTouchedPads (mode))
-        return 1;
-    return LayoutLeds::isPlayable (note) ? LayoutLeds::colourOnDevice (ledShown, mode) : 0;
+        return LedColour::yellow;
+    return LayoutLeds::isPlayable (note) ? LayoutLeds::colourOnDevice (ledShown, mode) : LedColour::off;
 }
 
 void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
@@ -121,7 +122,8 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
         const int note = arrays.notes[pad].load();
         const float pressure = touches.pressure[static_cast<size_t> (pad)];
         const bool pressed = pressure > 0.0f;
-        const auto fill = colourOf (colourCodeShown (arrays.ledsShown[pad].load(), note, pressed, touches.deviceLedMode), look);
+        const auto shown = colourShown (arrays.ledsShown[pad].load(), note, pressed, touches.deviceLedMode);
+        const auto fill = colourOf (shown, look);
         g.setColour (fill);
         g.fillPath (paths[pad]);
 

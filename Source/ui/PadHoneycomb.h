@@ -25,7 +25,7 @@ public:
         juce::Point<float> centreOf (int pad) const;
     };
 
-    // An editor's colours for LED colour codes 1 and 2 and for the note text.
+    // An editor's colours for yellow and red LEDs and for the note text.
     struct Look
     {
         juce::Colour yellow;
@@ -43,8 +43,8 @@ public:
         DeviceLedMode deviceLedMode = DeviceLedMode::redAndYellow;
     };
 
-    // The colour code the Manta shows for a pad.
-    static int colourCodeShown (int ledShown, int note, bool pressed, DeviceLedMode mode);
+    // The colour the Manta shows for a pad.
+    static LedColour colourShown (LedColour ledShown, int note, bool pressed, DeviceLedMode mode);
 
     // The column right of the honeycomb: rows of controlRow pixels, a gap g
     // above the first, controls h high, starting at x0 and cw wide.
@@ -75,7 +75,7 @@ public:
                        const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
                        Paths& paths);
 
-    static juce::Colour colourOf (int colourCode, const Look& look);
+    static juce::Colour colourOf (LedColour colour, const Look& look);
 
     // The text colour that reads best on a fill: the look's light text or black.
     static juce::Colour textColourOn (juce::Colour fill, const Look& look);

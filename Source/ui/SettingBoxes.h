@@ -1,25 +1,31 @@
 #pragma once
 
+#include "Controls.h"
 #include "MantaData.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
 
-// Combo boxes that show one of the panel's saved settings. The box's item ids
-// follow from the setting's rule: a whole number is its own id, a mode its
-// number, an item of a list its position + 1, a flag 1 (off) or 2 (on). So the
-// description of the settings drives what every box shows.
+// Combo boxes bound to the panel's saved settings through their rules in the
+// settings description (PanelRules in SettingsRecords.h): a box names its
+// setting by its rule, so a setting that does not exist does not compile. The
+// rule gives the box its items, the labels beside the values, and the item
+// ids follow from it: a whole number is its own id, a mode its number, an item
+// of a list its position + 1, a flag 1 (off) or 2 (on).
 namespace settingbox
 {
-inline const char* keyOf (const setting::Flag& rule) { return rule.key; }
-inline const char* keyOf (const setting::WholeNumber& rule) { return rule.key; }
-template <typename Mode>
-const char* keyOf (const setting::ModeNumber<Mode>& rule) { return rule.key; }
-template <typename T, size_t N>
-const char* keyOf (const setting::OneOf<T, N>& rule) { return rule.key; }
+// The property that holds the key of the setting a box is bound to, by which
+// the panel's boxes can be found for their settings.
+inline const juce::Identifier boundSetting { "boundSetting" };
+
+// What the status line says when a box shows no value of its setting.
+template <typename Rule>
+std::string errorFor (const Rule& rule)
+{
+    return std::string (rule.key) + " setting error";
+}
 
 inline int idFor (const setting::Flag&, bool value) { return value ? 2 : 1; }
 inline int idFor (const setting::WholeNumber&, int value) { return value; }
@@ -40,37 +46,94 @@ template <typename T, size_t N>
 T valueFor (const setting::OneOf<T, N>& rule, int id)
 {
     if (id < 1 || id > static_cast<int> (N))
-        throw std::invalid_argument (std::string (rule.key) + " setting error");
+        throw std::invalid_argument (errorFor (rule));
     return rule.values[id - 1];
 }
 
-// Selects the item that shows the setting's value, without notifying;
-// throws `error` when no item shows it.
-inline void load (juce::ComboBox& box, const char* key, const MantaData& data, const char* error)
+// A box's items: their texts in order, the first with firstId, the next
+// with the id after it, and so on.
+struct Items
 {
-    visitPanelSettings (
-        [&] (const auto& rule, const auto& field) {
-            if (std::strcmp (keyOf (rule), key) != 0)
-                return;
-            const int id = idFor (rule, setting::valueOf (field));
-            if (box.indexOfItemId (id) < 0)
-                throw std::invalid_argument (error);
-            box.setSelectedId (id, juce::dontSendNotification);
-        },
-        static_cast<const PanelSettings<Shared>&> (data));
+    juce::StringArray texts;
+    int firstId = 1;
+};
+
+template <typename Rule>
+void requireLabels (const Rule& rule)
+{
+    if (! rule.hasLabels())
+        throw std::logic_error (std::string (rule.key) + " has no labels for a box");
 }
 
-// Stores the value the selected item shows; throws `error` when no item is selected.
-inline void store (const juce::ComboBox& box, const char* key, MantaData& data, const char* error)
+inline Items itemsFor (const setting::Flag& rule)
+{
+    requireLabels (rule);
+    return { { rule.labels[0], rule.labels[1] }, 1 };
+}
+
+inline Items itemsFor (const setting::WholeNumber& rule)
+{
+    requireLabels (rule);
+    auto texts = controls::numbered (rule.labels.before, rule.lowest, rule.highest, rule.labels.after);
+    if (rule.labels.forOne != nullptr && rule.lowest <= 1 && rule.highest >= 1)
+        texts.set (1 - rule.lowest, rule.labels.forOne);
+    return { texts, rule.lowest };
+}
+
+template <typename Mode>
+Items itemsFor (const setting::ModeNumber<Mode>& rule)
+{
+    requireLabels (rule);
+    juce::StringArray texts;
+    for (const char* label : rule.labels)
+        texts.add (label);
+    return { texts, modeNumbers<Mode>.lowest };
+}
+
+template <typename T, size_t N>
+Items itemsFor (const setting::OneOf<T, N>& rule)
+{
+    juce::StringArray texts;
+    for (const char* label : rule.labels)
+        texts.add (label);
+    return { texts, 1 };
+}
+
+// Sets the box up with its setting's items, the default value selected, and
+// binds it to the setting.
+template <typename Rule>
+void setUp (juce::Component& parent, juce::ComboBox& box, const juce::String& id, const juce::String& tooltip,
+            const Rule& rule, bool enabled = true)
+{
+    const auto items = itemsFor (rule);
+    const PanelSettings<Plain> defaults;
+    int selected = 0;
+    withPanelSetting (rule, defaults, [&] (const auto& value) { selected = idFor (rule, value); });
+    controls::setUpComboBox (parent, box, id, tooltip, items.texts, selected, enabled, items.firstId);
+    box.getProperties().set (boundSetting, juce::String (rule.key));
+}
+
+// Selects the item that shows the setting's value, without notifying;
+// throws when no item shows it.
+template <typename Rule>
+void load (juce::ComboBox& box, const Rule& rule, const MantaData& data)
+{
+    withPanelSetting (rule, static_cast<const PanelSettings<Shared>&> (data), [&] (const auto& field) {
+        const int id = idFor (rule, setting::valueOf (field));
+        if (box.indexOfItemId (id) < 0)
+            throw std::invalid_argument (errorFor (rule));
+        box.setSelectedId (id, juce::dontSendNotification);
+    });
+}
+
+// Stores the value the selected item shows; throws when no item is selected.
+template <typename Rule>
+void store (const juce::ComboBox& box, const Rule& rule, MantaData& data)
 {
     const int id = box.getSelectedId();
     if (id == 0)
-        throw std::invalid_argument (error);
-    visitPanelSettings (
-        [&] (const auto& rule, auto& field) {
-            if (std::strcmp (keyOf (rule), key) == 0)
-                setting::assign (field, valueFor (rule, id));
-        },
-        static_cast<PanelSettings<Shared>&> (data));
+        throw std::invalid_argument (errorFor (rule));
+    withPanelSetting (rule, static_cast<PanelSettings<Shared>&> (data),
+                      [&] (auto& field) { setting::assign (field, valueFor (rule, id)); });
 }
 } // namespace settingbox

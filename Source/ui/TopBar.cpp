@@ -20,10 +20,10 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
 {
     using namespace controls;
 
-    setUpComboBox (*this, channelBox, "channelBox", "Sets base midi channel", numbered ("ch ", 1, 16, ""), 1);
+    settingbox::setUp (*this, channelBox, "channelBox", "Sets base midi channel", PanelRules::channel);
     channelBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
-            instrument.applyEdit ([this] { settingbox::store (channelBox, "channel", data, "channel setting error"); });
+            instrument.applyEdit ([this] { settingbox::store (channelBox, PanelRules::channel, data); });
             std::cout << "channel= " << data.channel.load() << std::endl;
         }, "Error: ");
     };
@@ -34,13 +34,11 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
         data.status.reportErrorsOf ([this] { handleFileBox (fileBox.getSelectedItemIndex()); }, "Error: ");
     };
 
-    setUpComboBox (*this, pollIntervalBox, "pollIntervalBox",
-                   "How often to check the manta for new events. Shorter times = more cpu.", numbered ("poll ", 1, 6, "ms"),
-                   1);
+    settingbox::setUp (*this, pollIntervalBox, "pollIntervalBox",
+                       "How often to check the manta for new events. Shorter times = more cpu.", PanelRules::pollInterval);
     pollIntervalBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
-            instrument.applyEdit (
-                [this] { settingbox::store (pollIntervalBox, "pollInterval", data, "pollInterval setting error"); });
+            instrument.applyEdit ([this] { settingbox::store (pollIntervalBox, PanelRules::pollInterval, data); });
             std::cout << "pollInterval= " << data.pollInterval.load() << std::endl;
         }, "Error: ");
     };
@@ -77,15 +75,11 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
     addAndMakeVisible (stateArea);
     showMidiState();
 
-    setUpComboBox (*this, polyMonoBox, "polyMonoBox", "poly/monophonic mode",
-                   { "Polyphonic", "Mono Legato", "Mono Retrig" }, 1);
+    settingbox::setUp (*this, polyMonoBox, "polyMonoBox", "poly/monophonic mode", PanelRules::polyMono);
     polyMonoBox.onChange = [this] {
         data.status.reportErrorsOf ([this] {
-            const int i = polyMonoBox.getSelectedItemIndex();
-            if (i < 0 || i > 2)
-                throw std::invalid_argument ("polyMono setting error");
-            instrument.applyEdit ([this, i] { data.polyMono.store (modeFromNumber<PolyMono> (i + 1)); });
-            std::cout << "polyMono= " << i + 1 << std::endl;
+            instrument.applyEdit ([this] { settingbox::store (polyMonoBox, PanelRules::polyMono, data); });
+            std::cout << "polyMono= " << numberOf (data.polyMono.load()) << std::endl;
         }, "Error: ");
     };
 }
@@ -133,9 +127,9 @@ void TopBar::loadFromModel()
     // The face is on while the device's own velocity is in use, as clicking leaves it.
     fastVelButton.setToggleState (! fast, juce::dontSendNotification);
 
-    settingbox::load (channelBox, "channel", data, "channel setting error");
-    settingbox::load (pollIntervalBox, "pollInterval", data, "pollInterval setting error");
-    settingbox::load (polyMonoBox, "polyMono", data, "polyMono setting error");
+    settingbox::load (channelBox, PanelRules::channel, data);
+    settingbox::load (pollIntervalBox, PanelRules::pollInterval, data);
+    settingbox::load (polyMonoBox, PanelRules::polyMono, data);
 }
 
 void TopBar::handleFileBox (int index)

@@ -142,7 +142,7 @@ TEST_P (DeviceReplugTest, UnpluggedMidPlayAndPluggedBack)
     // Settings away from their defaults, which nothing here may change.
     data().pollInterval.store (4);
     data().slider0CC.store (7);
-    data().arbLayout.padLedArrayArb[40].store (2);
+    data().arbLayout.padLedArrayArb[40].store (LedColour::red);
     const auto settings = data().snapshot();
 
     const int first = vm::plug (GetParam().lost);

@@ -1,5 +1,6 @@
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
+#include "ModePrinting.h"
 
 #include <random>
 #include <thread>
@@ -98,9 +99,9 @@ TEST_F (EngineThreadTest, LedsInRedAndYellowMode)
     const auto& frame = all.back();
     for (int pad = 0; pad < 48; ++pad)
     {
-        const int colour = data().isoLayout.ledsShown[pad].load();
-        EXPECT_EQ (yellowBit (frame, pad), colour == 1) << pad;
-        EXPECT_EQ (redBit (frame, pad), colour == 2) << pad;
+        const auto colour = data().isoLayout.ledsShown[pad].load();
+        EXPECT_EQ (yellowBit (frame, pad), colour == LedColour::yellow) << pad;
+        EXPECT_EQ (redBit (frame, pad), colour == LedColour::red) << pad;
     }
     EXPECT_TRUE (redBit (frame, 3)) << "pad 3 plays C";
     EXPECT_TRUE (yellowBit (frame, 5)) << "pad 5 plays E";
@@ -136,14 +137,14 @@ TEST_F (EngineThreadTest, LedsInYellowOnTouchMode)
     const auto all = frames();
     EXPECT_TRUE (padsAndButtonsDark (all.back()));
     EXPECT_FALSE (controlFlag (all.back()));
-    EXPECT_EQ (data().isoLayout.ledsShown[3].load(), 2) << "the stored colours are untouched";
+    EXPECT_EQ (data().isoLayout.ledsShown[3].load(), LedColour::red) << "the stored colours are untouched";
 }
 
 TEST_F (EngineThreadTest, LedsFollowTheActiveLayout)
 {
     data().activateArbLayout();
     data().arbLayout.settingModeArb.store (LedSettingMode::byPad);
-    data().arbLayout.padLedArrayArb[40].store (2);
+    data().arbLayout.padLedArrayArb[40].store (LedColour::red);
     data().arbLayout.refresh();
     connectAndStart();
     ASSERT_TRUE (waitForFramesToSettle (1));
@@ -254,7 +255,7 @@ TEST_F (EngineThreadTest, ErrorsAreReportedOnceAndPlayingGoesOn)
     EXPECT_EQ (statusMessages.size(), 1) << "the same fault is shown once";
 
     data().isoLayout.ledMantaModeIso.store (DeviceLedMode::redAndYellow);
-    data().isoLayout.ledsShown[2].store (9);
+    data().isoLayout.ledsShown[2].store (static_cast<LedColour> (9));
     data().requestLeds (50);
     ASSERT_TRUE (waitUntil ([this] { return statusMessages.size() == 2; }));
     EXPECT_EQ (statusMessages[1], "Engine error: Invalid int led colour code");

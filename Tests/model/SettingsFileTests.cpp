@@ -106,13 +106,13 @@ MantaSettings unusualSettings()
             n = pick (-150, 210);
     for (auto* leds : { &s.padLedArrayIso, &s.padLedArrayArb })
         for (auto& v : *leds)
-            v = pick (0, 2);
+            v = static_cast<LedColour> (pick (0, 2));
     for (auto* leds : { &s.pitchClassLedArrayIso, &s.pitchClassLedArrayArb })
         for (auto& v : *leds)
-            v = pick (0, 2);
+            v = static_cast<LedColour> (pick (0, 2));
     for (auto* leds : { &s.midiNoteLedArrayIso, &s.midiNoteLedArrayArb })
         for (auto& v : *leds)
-            v = pick (0, 2);
+            v = static_cast<LedColour> (pick (0, 2));
     for (auto& v : s.mapGraph)
         v = static_cast<float> (pick (0, 128));
     s.mapGraph[7] = 33.375f;
@@ -283,7 +283,7 @@ TEST (SettingsFile, LoadingBringsDerivedStateUpToDate)
     settings.nodeArray[0] = { 0, 0.5f };
     settings.nodeArray[1] = { 210, 0.5f };
     settings.settingModeIso = LedSettingMode::byPad;
-    settings.padLedArrayIso[4] = 2;
+    settings.padLedArrayIso[4] = LedColour::red;
     ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
 
     MantaData data;
@@ -291,7 +291,7 @@ TEST (SettingsFile, LoadingBringsDerivedStateUpToDate)
     ASSERT_EQ (data.loadFromFile (file).outcome, FileResult::succeeded);
     EXPECT_FLOAT_EQ (data.mapperCurve.curveTable[0].load(), 1.0f);
     EXPECT_FLOAT_EQ (data.lineGraphCurve.graphMap[100].load(), 0.5f) << "the engine plays the loaded curve at once";
-    EXPECT_EQ (data.isoLayout.ledsShown[4].load(), 2);
+    EXPECT_EQ (data.isoLayout.ledsShown[4].load(), LedColour::red);
     EXPECT_EQ (data.ledRequest.load(), 50);
 }
 
@@ -631,7 +631,7 @@ TEST (SettingsFile, SettingsCompareFieldByField)
     b.nodeArray[9].y = 0.5f;
     EXPECT_NE (a, b);
     b = a;
-    b.midiNoteLedArrayArb[127] = 1;
+    b.midiNoteLedArrayArb[127] = LedColour::yellow;
     EXPECT_NE (a, b);
 }
 

@@ -17,19 +17,22 @@ std::vector<int> notesOf (const Notes& notes, int count = 48)
 }
 
 template <typename Shown>
-std::vector<int> shownOf (const Shown& shown)
+std::vector<LedColour> shownOf (const Shown& shown)
 {
-    return notesOf (shown, 48);
+    std::vector<LedColour> result;
+    for (int pad = 0; pad < 48; ++pad)
+        result.push_back (shown[pad].load());
+    return result;
 }
 
 // The default pitch-class colours by name: A and C red, E flat and E yellow.
-int defaultColourForName (const juce::String& name)
+LedColour defaultColourForName (const juce::String& name)
 {
     if (name == "A" || name == "C")
-        return 2;
+        return LedColour::red;
     if (name == "Eb" || name == "E")
-        return 1;
-    return 0;
+        return LedColour::yellow;
+    return LedColour::off;
 }
 } // namespace
 
@@ -104,7 +107,7 @@ TEST (SettingsModel, DefaultPitchClassColoursShowOnThePads)
         {
             const auto name = NoteLayout::getNoteNameFromNumber (editorNotes[pad].load());
             EXPECT_EQ (shown[pad].load(), defaultColourForName (name)) << "pad " << pad << " " << name;
-            lit += shown[pad].load() != 0;
+            lit += shown[pad].load() != LedColour::off;
         }
         EXPECT_GT (lit, 0);
     }
@@ -119,7 +122,7 @@ TEST (SettingsModel, TransposeNeverWraps)
     EXPECT_EQ (data.isoLayout.isoNote[0].load(), 132) << "above MIDI: silent, not folded down";
     EXPECT_EQ (data.isoLayout.isoNote[1].load(), 12);
     EXPECT_EQ (data.isoLayout.isoNote[2].load(), 46);
-    EXPECT_EQ (data.isoLayout.ledsShown[0].load(), 0) << "a silent pad shows no colour";
+    EXPECT_EQ (data.isoLayout.ledsShown[0].load(), LedColour::off) << "a silent pad shows no colour";
 
     data.transpose (-12);
     EXPECT_EQ (data.isoLayout.isoNote[0].load(), 120) << "and plays again when moved back";
@@ -309,11 +312,11 @@ TEST_P (IsomorphicExtremes, NotesOutsideMidiStayButTheirPadsAreSilent)
     // Every mode lights every playable pad and none of the others, and no
     // derivation reads outside its array (the sanitizer build checks that).
     for (auto& v : iso.pitchClassLedArrayIso)
-        v.store (1);
+        v.store (LedColour::yellow);
     for (auto& v : iso.midiNoteLedArrayIso)
-        v.store (2);
+        v.store (LedColour::red);
     for (auto& v : iso.padLedArrayIso)
-        v.store (1);
+        v.store (LedColour::yellow);
 
     for (int mode = 1; mode <= 3; ++mode)
     {
@@ -322,7 +325,8 @@ TEST_P (IsomorphicExtremes, NotesOutsideMidiStayButTheirPadsAreSilent)
         for (int pad = 0; pad < 48; ++pad)
         {
             const int note = iso.isoNote[pad].load();
-            const int expected = (note < 0 || note > 127) ? 0 : (mode == 3 ? 2 : 1);
+            const auto lit = mode == 3 ? LedColour::red : LedColour::yellow;
+            const auto expected = (note < 0 || note > 127) ? LedColour::off : lit;
             EXPECT_EQ (iso.ledsShown[pad].load(), expected) << "mode " << mode << " pad " << pad << " note " << note;
         }
     }
@@ -389,31 +393,31 @@ TEST (SettingsModel, LedsShownByPitchClassPadAndMidiNote)
     data.activateArbLayout();
 
     // Pads 0 and 9 play 42 and 45; pad 16 plays 49.
-    arb.pitchClassLedArrayArb[(42 + 3) % 12].store (1);
-    arb.padLedArrayArb[9].store (2);
-    arb.padLedArrayArb[48].store (1);
-    arb.midiNoteLedArrayArb[49].store (2);
+    arb.pitchClassLedArrayArb[(42 + 3) % 12].store (LedColour::yellow);
+    arb.padLedArrayArb[9].store (LedColour::red);
+    arb.padLedArrayArb[48].store (LedColour::yellow);
+    arb.midiNoteLedArrayArb[49].store (LedColour::red);
 
     arb.settingModeArb.store (static_cast<LedSettingMode> (1));
     arb.refresh();
     for (int pad = 0; pad < 48; ++pad)
     {
         const auto name = NoteLayout::getNoteNameFromNumber (arb.arbNote[pad].load());
-        EXPECT_EQ (arb.ledsShown[pad].load(), name == "F#" ? 1 : defaultColourForName (name)) << pad;
+        EXPECT_EQ (arb.ledsShown[pad].load(), name == "F#" ? LedColour::yellow : defaultColourForName (name)) << pad;
     }
-    EXPECT_EQ (arb.ledsShown[0].load(), 1);
+    EXPECT_EQ (arb.ledsShown[0].load(), LedColour::yellow);
 
     arb.settingModeArb.store (static_cast<LedSettingMode> (2));
     arb.refresh();
-    EXPECT_EQ (arb.ledsShown[9].load(), 2);
-    EXPECT_EQ (arb.ledsShown[0].load(), 0);
-    EXPECT_EQ (arb.ledsShown[48].load(), 1) << "all 50 entries are copied";
+    EXPECT_EQ (arb.ledsShown[9].load(), LedColour::red);
+    EXPECT_EQ (arb.ledsShown[0].load(), LedColour::off);
+    EXPECT_EQ (arb.ledsShown[48].load(), LedColour::yellow) << "all 50 entries are copied";
 
     arb.settingModeArb.store (static_cast<LedSettingMode> (3));
     arb.refresh();
     for (int pad = 0; pad < 48; ++pad)
-        EXPECT_EQ (arb.ledsShown[pad].load(), arb.arbNote[pad].load() == 49 ? 2 : 0) << pad;
-    EXPECT_EQ (arb.ledsShown[16].load(), 2);
+        EXPECT_EQ (arb.ledsShown[pad].load(), arb.arbNote[pad].load() == 49 ? LedColour::red : LedColour::off) << pad;
+    EXPECT_EQ (arb.ledsShown[16].load(), LedColour::red);
 }
 
 TEST (SettingsModel, InvalidSettingModeIsReported)
@@ -436,32 +440,32 @@ TEST (SettingsModel, ClearEmptiesOnlyTheCurrentModesArray)
 {
     MantaData data;
     auto& iso = data.isoLayout;
-    iso.padLedArrayIso[3].store (2);
-    iso.midiNoteLedArrayIso[60].store (1);
+    iso.padLedArrayIso[3].store (LedColour::red);
+    iso.midiNoteLedArrayIso[60].store (LedColour::yellow);
     iso.settingModeIso.store (static_cast<LedSettingMode> (2));
     iso.clearLEDs();
-    EXPECT_EQ (iso.padLedArrayIso[3].load(), 0);
-    EXPECT_EQ (iso.midiNoteLedArrayIso[60].load(), 1);
-    EXPECT_EQ (iso.pitchClassLedArrayIso[0].load(), 2);
+    EXPECT_EQ (iso.padLedArrayIso[3].load(), LedColour::off);
+    EXPECT_EQ (iso.midiNoteLedArrayIso[60].load(), LedColour::yellow);
+    EXPECT_EQ (iso.pitchClassLedArrayIso[0].load(), LedColour::red);
 
     iso.settingModeIso.store (static_cast<LedSettingMode> (1));
     iso.clearLEDs();
     for (auto& v : iso.pitchClassLedArrayIso)
-        EXPECT_EQ (v.load(), 0);
-    EXPECT_EQ (shownOf (iso.ledsShown), std::vector<int> (48, 0));
+        EXPECT_EQ (v.load(), LedColour::off);
+    EXPECT_EQ (shownOf (iso.ledsShown), std::vector<LedColour> (48, LedColour::off));
 }
 
 TEST (SettingsModel, SetByPitchClassAndMidiNoteOnlyFillTheShownPicture)
 {
     MantaData data;
     auto& iso = data.isoLayout;
-    iso.midiNoteLedArrayIso[30].store (2);
+    iso.midiNoteLedArrayIso[30].store (LedColour::red);
     data.takeLedRequest();
     iso.setByMidiNote();
-    EXPECT_EQ (iso.ledsShown[0].load(), 2);
-    EXPECT_EQ (iso.ledsShown[1].load(), 0);
+    EXPECT_EQ (iso.ledsShown[0].load(), LedColour::red);
+    EXPECT_EQ (iso.ledsShown[1].load(), LedColour::off);
     iso.setByPitchClass();
-    EXPECT_EQ (iso.ledsShown[0].load(), 0);
+    EXPECT_EQ (iso.ledsShown[0].load(), LedColour::off);
     EXPECT_EQ (data.ledRequest.load(), -1) << "neither requests LEDs";
 }
 

@@ -1,6 +1,7 @@
 #include "EditorTestHelpers.h"
 #include "ArbEditor.h"
 #include "MantaData.h"
+#include "ModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST_P (ArbNoteClicks, ChooseBetweenNotesAndLedsByButtonsAndModifiers)
     EXPECT_EQ (layout.arbNote[0].load(), c.note);
     EXPECT_EQ (data.takeLedRequest(), 50);
     // Pad 0's pitch class, F#, starts off; only an LED click turns it yellow.
-    EXPECT_EQ (layout.pitchClassLedArrayArb[(42 + 3) % 12].load(), c.cyclesTheLed ? 1 : 0);
+    EXPECT_EQ (layout.pitchClassLedArrayArb[(42 + 3) % 12].load(), c.cyclesTheLed ? LedColour::yellow : LedColour::off);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -152,12 +153,12 @@ TEST_F (ArbEditorTest, NoteClickOffThePadsChangesNoNoteButRefreshes)
 TEST_F (ArbEditorTest, ARaisedNoteShowsTheColourOfItsNewNote)
 {
     box (arb, "ledSettingBox").setSelectedId (3, juce::sendNotificationSync);
-    layout.midiNoteLedArrayArb[43].store (2);
-    ASSERT_EQ (layout.ledsShown[0].load(), 0);
+    layout.midiNoteLedArrayArb[43].store (LedColour::red);
+    ASSERT_EQ (layout.ledsShown[0].load(), LedColour::off);
 
     clickPad (0, Half::upper, rightButton);
 
-    EXPECT_EQ (layout.ledsShown[0].load(), 2);
+    EXPECT_EQ (layout.ledsShown[0].load(), LedColour::red);
     EXPECT_EQ (padFill (render (arb), arb.padCentres[0]), juce::Colours::indianred);
 }
 
@@ -180,7 +181,7 @@ TEST_F (ArbEditorTest, ALedClickAsksForItsPadAloneAndSilentPadsIgnoreIt)
     data.takeLedRequest();
 
     click (arb, arb.padCentres[9]);
-    EXPECT_EQ (layout.padLedArrayArb[9].load(), 1);
+    EXPECT_EQ (layout.padLedArrayArb[9].load(), LedColour::yellow);
     EXPECT_EQ (data.takeLedRequest(), 9);
 
     layout.arbNote[20].store (140);
@@ -188,7 +189,7 @@ TEST_F (ArbEditorTest, ALedClickAsksForItsPadAloneAndSilentPadsIgnoreIt)
     data.takeLedRequest();
     click (arb, arb.padCentres[20]);
     EXPECT_EQ (arb.clickedPad, 20);
-    EXPECT_EQ (layout.padLedArrayArb[20].load(), 0);
+    EXPECT_EQ (layout.padLedArrayArb[20].load(), LedColour::off);
     EXPECT_EQ (data.takeLedRequest(), -1);
 }
 
@@ -216,8 +217,8 @@ TEST_F (ArbEditorTest, ClearButtonClearsTheCurrentMode)
     box (arb, "ledSettingBox").setSelectedId (2, juce::sendNotificationSync);
     click (arb, arb.padCentres[4]);
     clickButton (button (arb, "clearButton"));
-    EXPECT_EQ (layout.padLedArrayArb[4].load(), 0);
-    EXPECT_EQ (layout.pitchClassLedArrayArb[0].load(), 2);
+    EXPECT_EQ (layout.padLedArrayArb[4].load(), LedColour::off);
+    EXPECT_EQ (layout.pitchClassLedArrayArb[0].load(), LedColour::red);
 }
 
 TEST_F (ArbEditorTest, ErrorsInClicksGoToTheStatusLine)
@@ -230,6 +231,6 @@ TEST_F (ArbEditorTest, ErrorsInClicksGoToTheStatusLine)
     data.status.report ("");
     box (arb, "ledSettingBox").setSelectedId (3, juce::sendNotificationSync);
     clickPad (0, Half::upper, leftButton);
-    EXPECT_EQ (layout.midiNoteLedArrayArb[43].load(), 1) << "the editor works again (pad 0 now plays 43)";
+    EXPECT_EQ (layout.midiNoteLedArrayArb[43].load(), LedColour::yellow) << "the editor works again (pad 0 now plays 43)";
     EXPECT_EQ (data.status.lastMessage(), "");
 }

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (
                        button (p, "copyNotesButton").triggerClick();
                        pump();
                    } },
-        EditCase { "Copy LEDs", [] (auto& fixture, auto&) { fixture.data().arbLayout.padLedArrayArb[4].store (2); },
+        EditCase { "Copy LEDs", [] (auto& fixture, auto&) { fixture.data().arbLayout.padLedArrayArb[4].store (LedColour::red); },
                    [] (auto&, auto& p) { box (p, "copyLedsFreeToIsoBox").setSelectedId (3, juce::sendNotificationSync); } },
         EditCase { "Load settings", [] (auto& fixture, auto&) {
                       const auto file = fixture.settingsFile ([] (MantaSettings& s) {

@@ -1,6 +1,7 @@
 #include "EditorTestHelpers.h"
 #include "IsoEditor.h"
 #include "MantaData.h"
+#include "ModePrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@
 namespace
 {
 template <typename Values>
-std::vector<int> valuesOf (const Values& values, int count)
+auto valuesOf (const Values& values, int count)
 {
-    std::vector<int> result;
+    std::vector<std::decay_t<decltype (values[0].load())>> result;
     for (int i = 0; i < count; ++i)
         result.push_back (values[i].load());
     return result;
@@ -106,7 +107,7 @@ struct LedClickCase
     int request;                  // what each click asks the engine to send
     std::vector<int> together;    // pads that change with the clicked one
     std::vector<int> unchanged;   // pads that keep their colour
-    std::vector<int> colours;     // the clicked pad's colour after each click
+    std::vector<LedColour> colours; // the clicked pad's colour after each click
 };
 
 void PrintTo (const LedClickCase& c, std::ostream* os) { *os << c.name; }
@@ -118,11 +119,11 @@ TEST_P (IsoLedClicks, CycleTheColourOfEveryPadTheModeTies)
     const auto c = GetParam();
     box (iso, "ledSettingBox").setSelectedId (c.mode, juce::sendNotificationSync);
     data.takeLedRequest();
-    std::map<int, int> before;
+    std::map<int, LedColour> before;
     for (int pad : c.unchanged)
         before[pad] = layout.ledsShown[pad].load();
 
-    for (int colour : c.colours)
+    for (auto colour : c.colours)
     {
         clickPad (c.pad);
         EXPECT_EQ (iso.clickedPad, c.pad);
@@ -135,11 +136,15 @@ TEST_P (IsoLedClicks, CycleTheColourOfEveryPadTheModeTies)
 }
 
 // Pads 3, 19 and 35 play C (36, 48, 60); pads 12, 28 and 44 play A; pads 6 and 16 play note 42.
+constexpr auto off = LedColour::off;
+constexpr auto yellow = LedColour::yellow;
+constexpr auto red = LedColour::red;
+
 INSTANTIATE_TEST_SUITE_P (
     Modes, IsoLedClicks,
-    ::testing::Values (LedClickCase { "ByPitchClass", 1, 3, 50, { 3, 19, 35 }, { 12, 28, 44, 5, 0 }, { 0, 1, 2 } },
-                       LedClickCase { "ByPad", 2, 5, 5, { 5 }, { 4, 6, 13, 21 }, { 1, 2, 0 } },
-                       LedClickCase { "ByMidiNote", 3, 6, 50, { 6, 16 }, { 0, 5, 7, 18 }, { 1, 2, 0 } }),
+    ::testing::Values (LedClickCase { "ByPitchClass", 1, 3, 50, { 3, 19, 35 }, { 12, 28, 44, 5, 0 }, { off, yellow, red } },
+                       LedClickCase { "ByPad", 2, 5, 5, { 5 }, { 4, 6, 13, 21 }, { yellow, red, off } },
+                       LedClickCase { "ByMidiNote", 3, 6, 50, { 6, 16 }, { 0, 5, 7, 18 }, { yellow, red, off } }),
     [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (IsoEditorTest, ClickBetweenPadsChangesNothing)
@@ -172,13 +177,13 @@ TEST_F (IsoEditorTest, EveryMouseButtonCyclesTheLed)
     box (iso, "ledSettingBox").setSelectedId (2, juce::sendNotificationSync);
     clickPad (9, rightButton);
     clickPad (9, middleButton);
-    EXPECT_EQ (layout.padLedArrayIso[9].load(), 2);
+    EXPECT_EQ (layout.padLedArrayIso[9].load(), LedColour::red);
 }
 
 TEST_F (IsoEditorTest, PadsShowTheirColoursAndUnknownCodesAsOff)
 {
     // Default pitch-class colours: pad 3 plays C (red), pad 5 E (yellow), pad 0 F# (off).
-    layout.ledsShown[1].store (7);
+    layout.ledsShown[1].store (static_cast<LedColour> (7));
     const auto image = render (iso);
     EXPECT_EQ (padFill (image, iso.padCentres[3]), juce::Colours::red);
     EXPECT_EQ (padFill (image, iso.padCentres[5]), juce::Colours::gold);
@@ -194,11 +199,11 @@ TEST_F (IsoEditorTest, PadsOutsideMidiAreSilentOnScreenAndToClicks)
     ASSERT_EQ (layout.isoNote[1].load(), 6);
     ASSERT_EQ (layout.isoNote[2].load(), -18);
     for (auto& colour : layout.pitchClassLedArrayIso)
-        colour.store (2);
+        colour.store (LedColour::red);
     for (auto& colour : layout.padLedArrayIso)
-        colour.store (2);
+        colour.store (LedColour::red);
     layout.refresh();
-    layout.ledsShown[10].store (2); // a picture not yet refreshed after the notes changed
+    layout.ledsShown[10].store (LedColour::red); // a picture not yet refreshed after the notes changed
 
     const auto image = render (iso);
     EXPECT_EQ (padFill (image, iso.padCentres[1]), juce::Colours::red);
@@ -216,9 +221,9 @@ TEST_F (IsoEditorTest, PadsOutsideMidiAreSilentOnScreenAndToClicks)
         clickPad (2);
         EXPECT_EQ (iso.clickedPad, 2);
         EXPECT_EQ (data.takeLedRequest(), -1) << "mode " << mode;
-        EXPECT_EQ (layout.padLedArrayIso[2].load(), 2);
-        EXPECT_EQ (valuesOf (layout.pitchClassLedArrayIso, 12), std::vector<int> (12, 2));
-        EXPECT_EQ (layout.ledsShown[2].load(), 0);
+        EXPECT_EQ (layout.padLedArrayIso[2].load(), LedColour::red);
+        EXPECT_EQ (valuesOf (layout.pitchClassLedArrayIso, 12), std::vector<LedColour> (12, LedColour::red));
+        EXPECT_EQ (layout.ledsShown[2].load(), LedColour::off);
     }
 }
 
@@ -242,29 +247,29 @@ TEST_F (IsoEditorTest, IntervalBoxesRecomputeTheLayoutDroppingATransposition)
 
 TEST_F (IsoEditorTest, LedBoxesChangeTheModesAndKeepTheArrays)
 {
-    layout.padLedArrayIso[0].store (1);
+    layout.padLedArrayIso[0].store (LedColour::yellow);
     box (iso, "ledSettingBox").setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (layout.settingModeIso.load(), LedSettingMode::byPad);
     EXPECT_EQ (data.takeLedRequest(), 50);
-    EXPECT_EQ (layout.ledsShown[0].load(), 1);
-    EXPECT_EQ (layout.ledsShown[3].load(), 0);
+    EXPECT_EQ (layout.ledsShown[0].load(), LedColour::yellow);
+    EXPECT_EQ (layout.ledsShown[3].load(), LedColour::off);
 
     box (iso, "ledSettingBox").setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (layout.ledsShown[3].load(), 2) << "switching back shows the older picture again";
+    EXPECT_EQ (layout.ledsShown[3].load(), LedColour::red) << "switching back shows the older picture again";
 
     box (iso, "mantaLedModeBox").setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (layout.ledMantaModeIso.load(), DeviceLedMode::yellowOnTouchOnly);
     EXPECT_EQ (data.activeLedMode.load()->load(), DeviceLedMode::yellowOnTouchOnly);
-    EXPECT_EQ (layout.ledsShown[3].load(), 2) << "the device LED mode leaves the stored colours alone";
+    EXPECT_EQ (layout.ledsShown[3].load(), LedColour::red) << "the device LED mode leaves the stored colours alone";
 }
 
 TEST_F (IsoEditorTest, ClearButtonTurnsOffTheCurrentModesLedsOnly)
 {
-    layout.padLedArrayIso[5].store (2);
+    layout.padLedArrayIso[5].store (LedColour::red);
     clickButton (button (iso, "clearButton"));
-    EXPECT_EQ (valuesOf (layout.pitchClassLedArrayIso, 14), std::vector<int> (14, 0));
-    EXPECT_EQ (layout.ledsShown[3].load(), 0);
-    EXPECT_EQ (layout.padLedArrayIso[5].load(), 2);
+    EXPECT_EQ (valuesOf (layout.pitchClassLedArrayIso, 14), std::vector<LedColour> (14, LedColour::off));
+    EXPECT_EQ (layout.ledsShown[3].load(), LedColour::off);
+    EXPECT_EQ (layout.padLedArrayIso[5].load(), LedColour::red);
     EXPECT_EQ (data.takeLedRequest(), 50);
 }
 
@@ -331,7 +336,7 @@ TEST_P (IsoCallbackErrors, EndInTheStatusLineAndLeaveTheEditorUsable)
 
     box (iso, "ledSettingBox").setSelectedId (3, juce::sendNotificationSync);
     click (iso, iso.padCentres[0]);
-    EXPECT_EQ (layout.midiNoteLedArrayIso[30].load(), 1);
+    EXPECT_EQ (layout.midiNoteLedArrayIso[30].load(), LedColour::yellow);
     EXPECT_EQ (shown.size(), 1);
 }
 

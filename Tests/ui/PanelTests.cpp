@@ -4,6 +4,8 @@
 #include "MainComponent.h"
 #include "MapperGraph.h"
 #include "MidiRecorder.h"
+#include "ModePrinting.h"
+#include "SettingBoxes.h"
 #include "TestTime.h"
 #include "VirtualManta.h"
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace vm = virtualmanta;
@@ -485,6 +488,78 @@ INSTANTIATE_TEST_SUITE_P (
                   true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
+// The panel's combo boxes by the setting each is bound to.
+static std::map<juce::String, juce::ComboBox*> boxesBySetting (juce::Component& root)
+{
+    std::map<juce::String, juce::ComboBox*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        if (auto* comboBox = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            const auto key = comboBox->getProperties()[settingbox::boundSetting].toString();
+            if (key.isNotEmpty())
+            {
+                EXPECT_TRUE (found.emplace (key, comboBox).second) << "two boxes are bound to " << key;
+            }
+        }
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (root);
+    return found;
+}
+
+// Driven by the settings description: every panel setting with labels has
+// exactly one box, which shows each value the model holds with the label the
+// description gives it, and stores each item chosen. A new setting with a box
+// is covered here as it is added.
+TEST_F (PanelTest, EveryBoxRoundTripsItsSettingAsTheDescriptionHasIt)
+{
+    makePanel();
+    auto boxes = boxesBySetting (*panel);
+    std::set<juce::String> visited;
+    int valuesTried = 0;
+
+    visitPanelSettings (
+        [&] (const auto& rule, auto& field) {
+            visited.insert (rule.key);
+            if (! rule.hasLabels())
+            {
+                EXPECT_EQ (boxes.count (rule.key), 0u) << rule.key << " has a box but no labels";
+                return;
+            }
+            ASSERT_EQ (boxes.count (rule.key), 1u) << "no box shows " << rule.key;
+            auto& shown = *boxes[rule.key];
+            const auto items = settingbox::itemsFor (rule);
+            ASSERT_EQ (shown.getNumItems(), items.texts.size()) << rule.key;
+
+            for (int i = 0; i < items.texts.size(); ++i)
+            {
+                const int id = items.firstId + i;
+                const int otherId = i == 0 ? id + 1 : items.firstId;
+                const auto value = settingbox::valueFor (rule, id);
+                SCOPED_TRACE (std::string (rule.key) + " item " + items.texts[i].toStdString());
+
+                setting::assign (field, value);
+                panel->loadGuiFromModel();
+                EXPECT_EQ (shown.getSelectedId(), id);
+                EXPECT_EQ (shown.getText(), items.texts[i]);
+
+                setting::assign (field, settingbox::valueFor (rule, otherId));
+                panel->loadGuiFromModel();
+                choose (shown, id);
+                EXPECT_EQ (setting::valueOf (field), value);
+                EXPECT_FALSE (status().startsWith ("Error")) << status();
+                ++valuesTried;
+            }
+        },
+        static_cast<PanelSettings<Shared>&> (data()));
+
+    for (const auto& [key, comboBox] : boxes)
+        EXPECT_EQ (visited.count (key), 1u) << "a box is bound to " << key << ", which the description does not visit";
+    EXPECT_GE (boxes.size(), 13u);
+    EXPECT_GT (valuesTried, 100);
+}
+
 TEST_F (PanelTest, ExpressionModeEnablesItsControls)
 {
     makePanel();
@@ -713,20 +788,20 @@ TEST_F (PanelTest, TheScreenShowsTheColoursTheMantaShows)
 TEST_F (PanelTest, CopyLedsByPadTouchesOnlyThePadColours)
 {
     makePanel();
-    data().isoLayout.padLedArrayIso[7].store (2);
-    data().isoLayout.pitchClassLedArrayIso[0].store (0);
+    data().isoLayout.padLedArrayIso[7].store (LedColour::red);
+    data().isoLayout.pitchClassLedArrayIso[0].store (LedColour::off);
     data().arbLayout.arbNote[3].store (99);
     choose (box (*panel, "copyLedsIsoToFreeBox"), 3);
-    EXPECT_EQ (data().arbLayout.padLedArrayArb[7].load(), 2);
-    EXPECT_EQ (data().arbLayout.pitchClassLedArrayArb[0].load(), 2) << "the pitch-class colours stay";
+    EXPECT_EQ (data().arbLayout.padLedArrayArb[7].load(), LedColour::red);
+    EXPECT_EQ (data().arbLayout.pitchClassLedArrayArb[0].load(), LedColour::red) << "the pitch-class colours stay";
     EXPECT_EQ (data().arbLayout.arbNote[3].load(), 99);
     EXPECT_EQ (box (*panel, "copyLedsIsoToFreeBox").getSelectedId(), 1) << "the box returns to its caption";
 
-    data().arbLayout.midiNoteLedArrayArb[60].store (1);
-    data().arbLayout.pitchClassLedArrayArb[5].store (1);
+    data().arbLayout.midiNoteLedArrayArb[60].store (LedColour::yellow);
+    data().arbLayout.pitchClassLedArrayArb[5].store (LedColour::yellow);
     choose (box (*panel, "copyLedsFreeToIsoBox"), 5);
-    EXPECT_EQ (data().isoLayout.midiNoteLedArrayIso[60].load(), 1);
-    EXPECT_EQ (data().isoLayout.pitchClassLedArrayIso[5].load(), 1);
+    EXPECT_EQ (data().isoLayout.midiNoteLedArrayIso[60].load(), LedColour::yellow);
+    EXPECT_EQ (data().isoLayout.pitchClassLedArrayIso[5].load(), LedColour::yellow);
     EXPECT_EQ (box (*panel, "copyLedsFreeToIsoBox").getSelectedId(), 1);
 }
 
@@ -840,7 +915,7 @@ TEST_F (PanelTest, RefreshStopsAtABadValueAndSaysWhy)
     }
     catch (const std::invalid_argument& e)
     {
-        EXPECT_STREQ (e.what(), "thin mode error");
+        EXPECT_STREQ (e.what(), "thin setting error");
     }
 }
 
