@@ -95,6 +95,7 @@ settings="$out/concert.manta"
 settingsWithChannel 5 "$settings"
 start "$out/run-term" "$settings"
 said 'Loaded "concert.manta"' || fail "the loaded file was not said"
+waitFor "whether the engine runs in real time said" grep -qE '^Real-time scheduling: (on \(priority [0-9]+\)|off: .+)$' "$dir/stdout.txt"
 command press 0 150
 waitFor "note-on for pad 0 on channel 5" midiAtLeast 1 '^main ch5 on 30 '
 command release 0
