@@ -9,6 +9,12 @@
 //
 // BM_ReportToMidiLatency/<poll interval ms>: p50_ms, p99_ms, max_ms, lost,
 // and engine_cpu_pct, the engine thread's processor time over wall time.
+// BM_ReportToMidiLatencyUnderLoad/<real-time>: the same at the default poll
+// interval with every core kept busy by other processes (the benchmark starts
+// one spinning child process per core), the engine thread asking for
+// real-time scheduling (1) or refused it (0); rt_on says whether the system
+// granted it, device_rt whether the thread standing in for the device ran
+// above it.
 // BM_ConnectedIdleCpu/<poll interval ms>/<streaming>: the engine thread's
 // processor time while nobody plays, with the device streaming untouched
 // reports (1) or silent (0).
@@ -19,7 +25,12 @@
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +46,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int streamedPad = 20;
 constexpr auto reportPeriod = std::chrono::milliseconds (1);
 constexpr int warmUpReports = 300;
+// The poll interval as the settings have it by default.
+constexpr int defaultPollInterval = 0;
 
 // Arrival time of every note message, in order.
 class ArrivalLog final : public MidiIO::Observer
@@ -73,14 +86,77 @@ double threadCpuSeconds (juce::Thread& thread)
     return static_cast<double> (spent.tv_sec) + static_cast<double> (spent.tv_nsec) * 1e-9;
 }
 
+// The system's scheduling, or none at all, and whether it was granted.
+class ObservedScheduling final : public SchedulingSystem
+{
+public:
+    explicit ObservedScheduling (bool allowedToAsk) : allowed (allowedToAsk) {}
+
+    int realTimePriorityLimit() const override { return posixScheduling().realTimePriorityLimit(); }
+    int useFifo (int priority) override
+    {
+        const int error = allowed ? posixScheduling().useFifo (priority) : EPERM;
+        granted.store (error == 0);
+        return error;
+    }
+
+    const bool allowed;
+    std::atomic<bool> granted { false };
+};
+
+// Keeps every core busy with spinning child processes while it exists.
+class BusyProcesses final
+{
+public:
+    explicit BusyProcesses (unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                // Only what is safe after fork in a threaded process: system
+                // calls and a loop. An ordinary process, ended with the
+                // benchmark whatever happens to it.
+                sched_param normal {};
+                sched_setscheduler (0, SCHED_OTHER, &normal);
+                prctl (PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long spins = 0;
+                for (;;)
+                    spins = spins + 1;
+            }
+            if (child > 0)
+                children.push_back (child);
+        }
+    }
+
+    ~BusyProcesses()
+    {
+        for (const pid_t child : children)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, nullptr, 0);
+        }
+    }
+
+    BusyProcesses (const BusyProcesses&) = delete;
+    BusyProcesses& operator= (const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> children;
+};
+
 struct RunningEngine
 {
-    RunningEngine (int pollInterval, ArrivalLog& observer)
+    RunningEngine (int pollInterval, ArrivalLog& observer, SchedulingSystem* scheduling = nullptr)
     {
         virtualmanta::reset();
         device = virtualmanta::plug (L"1");
         manta = std::make_unique<MyManta>();
-        manta->data.pollInterval.store (pollInterval);
+        if (scheduling != nullptr)
+            manta->scheduling = scheduling;
+        if (pollInterval != defaultPollInterval)
+            manta->data.pollInterval.store (pollInterval);
         manta->data.fastVel.store (true);
         manta->midi.addObserver (&observer);
         watched = &observer;
@@ -131,11 +207,30 @@ double percentileMs (std::vector<double> values, double fraction)
     return values[rank];
 }
 
-void BM_ReportToMidiLatency (benchmark::State& state)
+// The thread that streams the reports stands in for the USB device and the
+// kernel, which other processes do not delay: with `streamAboveEngine` it
+// runs above the engine where the system allows it (device_rt), so that
+// only the engine's delay is measured. Raised only once the engine thread
+// has started, which would otherwise inherit it.
+void measureReportToMidiLatency (benchmark::State& state, int pollInterval, SchedulingSystem* scheduling = nullptr,
+                                 bool streamAboveEngine = false)
 {
     const auto measured = static_cast<size_t> (state.max_iterations);
     ArrivalLog log (warmUpReports + measured);
-    RunningEngine engine (static_cast<int> (state.range (0)), log);
+    RunningEngine engine (pollInterval, log, scheduling);
+    struct StreamPriority
+    {
+        explicit StreamPriority (bool raise) : raised (raise && posixScheduling().useFifo (enginePriority + 10) == 0) {}
+        ~StreamPriority()
+        {
+            sched_param normal {};
+            if (raised)
+                pthread_setschedparam (pthread_self(), SCHED_OTHER, &normal);
+        }
+        const bool raised;
+    } streamPriority (streamAboveEngine);
+    if (streamAboveEngine)
+        state.counters["device_rt"] = streamPriority.raised ? 1.0 : 0.0;
     std::vector<Clock::time_point> queued (warmUpReports + measured);
 
     auto next = Clock::now();
@@ -174,7 +269,21 @@ void BM_ReportToMidiLatency (benchmark::State& state)
     state.counters["lost"] = static_cast<double> (index - answered);
     state.counters["engine_cpu_pct"] = 100.0 * cpuSpent / wallSpent;
 }
+
+void BM_ReportToMidiLatency (benchmark::State& state)
+{
+    measureReportToMidiLatency (state, static_cast<int> (state.range (0)));
+}
 BENCHMARK (BM_ReportToMidiLatency)->DenseRange (1, 6)->Iterations (3000)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportToMidiLatencyUnderLoad (benchmark::State& state)
+{
+    ObservedScheduling scheduling (state.range (0) != 0);
+    const BusyProcesses load (std::max (1u, std::thread::hardware_concurrency()));
+    measureReportToMidiLatency (state, defaultPollInterval, &scheduling, true);
+    state.counters["rt_on"] = scheduling.granted.load() ? 1.0 : 0.0;
+}
+BENCHMARK (BM_ReportToMidiLatencyUnderLoad)->Arg (0)->Arg (1)->Iterations (3000)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_ConnectedIdleCpu (benchmark::State& state)
 {

@@ -16,4 +16,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
     libxrandr-dev libxinerama-dev libxcursor-dev \
     googletest libgtest-dev libgmock-dev libbenchmark-dev \
     clang libclang-rt-14-dev \
-    xvfb xauth x11-utils xdotool openbox imagemagick dpkg-dev file ccache
+    xvfb xauth x11-utils xdotool openbox imagemagick dpkg-dev file ccache \
+    systemd

@@ -1,5 +1,20 @@
-// Padweave's entry point.
+// Padweave's entry point. The command line is read before JUCE starts, so
+// that --help and --version answer without a window or a display.
 
+#include "CommandLine.h"
 #include "PadweaveApplication.h"
 
-START_JUCE_APPLICATION (PadweaveApplication)
+#include <iostream>
+
+JUCE_CREATE_APPLICATION_DEFINE (PadweaveApplication)
+
+extern "C" int main (int argc, char* argv[])
+{
+    constexpr auto program = CommandLine::Program::window;
+    const auto commandLine = CommandLine::parse (program, CommandLine::argumentsOf (argc, argv));
+    if (commandLine.action != CommandLine::Action::run)
+        return CommandLine::answer (program, commandLine, std::cout, std::cerr);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}

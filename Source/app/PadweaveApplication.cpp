@@ -1,5 +1,7 @@
 #include "PadweaveApplication.h"
 
+#include "CommandLine.h"
+
 #include <csignal>
 #include <iostream>
 
@@ -54,10 +56,11 @@ void PadweaveApplication::initialise (const juce::String&)
 
 juce::File PadweaveApplication::fileNamedOnCommandLine() const
 {
-    const auto arguments = getCommandLineParameterArray();
-    if (arguments.isEmpty() || arguments[0].isEmpty())
+    // main() has refused the command lines that ask for anything else.
+    const auto parsed = CommandLine::parse (CommandLine::Program::window, getCommandLineParameterArray());
+    if (parsed.file.isEmpty())
         return {};
-    return juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());
+    return juce::File::getCurrentWorkingDirectory().getChildFile (parsed.file);
 }
 
 void PadweaveApplication::endBySignal()

@@ -26,7 +26,8 @@ void writeSignalNumber (int signal)
 }
 } // namespace
 
-TerminationSignals::TerminationSignals (std::function<void (int signal)> onSignalToRun) : onSignal (std::move (onSignalToRun))
+TerminationSignals::TerminationSignals (std::function<void (int signal)> onEndToRun, std::function<void()> onReloadToRun)
+    : onEnd (std::move (onEndToRun)), onReload (std::move (onReloadToRun))
 {
     int ends[2];
     if (pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -59,6 +60,10 @@ void TerminationSignals::readSignals()
     unsigned char signals[16];
     for (ssize_t n; (n = ::read (readEnd, signals, sizeof (signals))) > 0;)
         for (ssize_t i = 0; i < n; ++i)
-            if (onSignal)
-                onSignal (signals[i]);
+        {
+            if (signals[i] == SIGHUP && onReload)
+                onReload();
+            else if (onEnd)
+                onEnd (signals[i]);
+        }
 }

@@ -5,16 +5,20 @@
 
 // The signals that ask the program to end: SIGTERM (a service manager's
 // stop, a shutdown), SIGHUP (the terminal went away) and SIGINT (Ctrl+C).
+// A program without a terminal (the headless one) takes SIGHUP instead as
+// the request to load its settings file again, as daemons do.
 // Left to their defaults they kill the program where it stands, with notes
 // hanging and the Manta's LEDs lit. Instead the handler only writes the
 // signal's number into a pipe, and the message loop reads it there and runs
-// `onSignal` on the message thread, which ends the program in order.
+// `onEnd` on the message thread, which ends the program in order (or
+// `onReload`, for SIGHUP when there is one).
 // Installed while the object exists (one at a time); JUCE's own SIGINT
 // handler, installed with the message loop, is replaced.
 class TerminationSignals final
 {
 public:
-    explicit TerminationSignals (std::function<void (int signal)> onSignal);
+    // Without `onReload`, SIGHUP ends the program like the others.
+    explicit TerminationSignals (std::function<void (int signal)> onEnd, std::function<void()> onReload = {});
     ~TerminationSignals();
 
     TerminationSignals (const TerminationSignals&) = delete;
@@ -25,6 +29,7 @@ public:
 private:
     void readSignals();
 
-    std::function<void (int)> onSignal;
+    std::function<void (int)> onEnd;
+    std::function<void()> onReload;
     int readEnd = -1;
 };

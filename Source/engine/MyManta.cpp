@@ -318,6 +318,7 @@ int MyManta::pollWaitMs() const
 void MyManta::run()
 {
     logLine ("running  \n");
+    useRealTimeIfAllowed (*scheduling);
     ledsRefusedTold = false;
 
     while (! threadShouldExit())

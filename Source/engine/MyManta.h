@@ -4,6 +4,7 @@
 #include "MantaData.h"
 #include "MidiIO.h"
 #include "PadPlayer.h"
+#include "RealTimeScheduling.h"
 #include "ReceiverWatch.h"
 
 #include <juce_core/juce_core.h>
@@ -135,6 +136,10 @@ public:
     // After the watcher found a Manta it cannot open; once for each time
     // one is plugged in:
     std::function<void()> onFoundButNotOpenable;
+
+    // Where the engine thread asks for real-time scheduling as it starts;
+    // set before connecting.
+    SchedulingSystem* scheduling = &posixScheduling();
 
     // How often the watcher looks for a Manta while none plays.
     std::atomic<int> watchIntervalMs { 1000 };

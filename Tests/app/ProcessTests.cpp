@@ -49,6 +49,19 @@ TEST_P (TerminationSignalTest, ReachesTheMessageThreadAndIsGivenBack)
 
 INSTANTIATE_TEST_SUITE_P (EndingSignals, TerminationSignalTest, ::testing::Values (SIGTERM, SIGHUP, SIGINT));
 
+// Given a reload, SIGHUP reloads and ends nothing; SIGTERM and SIGINT still end.
+TEST (ReloadSignal, SighupReloadsWhileTheOthersEnd)
+{
+    std::vector<int> ended;
+    int reloads = 0;
+    TerminationSignals signals ([&] (int s) { ended.push_back (s); }, [&] { ++reloads; });
+    for (const int signal : { SIGHUP, SIGTERM, SIGHUP, SIGINT })
+        ASSERT_EQ (raise (signal), 0);
+    ASSERT_TRUE (waitUntil ([&] { return ended.size() == 2 && reloads == 2; }))
+        << ended.size() << " ended, " << reloads << " reloads";
+    EXPECT_EQ (ended, (std::vector<int> { SIGTERM, SIGINT }));
+}
+
 class SingleInstanceTest : public ::testing::Test
 {
 protected:

@@ -1,0 +1,139 @@
+#include "CommandLine.h"
+
+#include <ostream>
+
+namespace
+{
+const juce::String connectOption ("--connect");
+
+CommandLine::Parsed usageError (const juce::String& error)
+{
+    CommandLine::Parsed parsed;
+    parsed.action = CommandLine::Action::usageError;
+    parsed.error = error;
+    return parsed;
+}
+} // namespace
+
+CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray& arguments)
+{
+    Parsed parsed;
+    bool optionsEnded = false;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const bool isOption = ! optionsEnded && argument.startsWith ("-") && argument != "-";
+        if (isOption && argument == "--")
+        {
+            optionsEnded = true;
+        }
+        else if (isOption && (argument == "--help" || argument == "-h"))
+        {
+            parsed.action = Action::showHelp;
+            return parsed;
+        }
+        else if (isOption && argument == "--version")
+        {
+            parsed.action = Action::showVersion;
+            return parsed;
+        }
+        else if (isOption && program == Program::headless
+                 && (argument == connectOption || argument.startsWith (connectOption + "=")))
+        {
+            const bool joined = argument != connectOption;
+            if (! joined && i + 1 >= arguments.size())
+                return usageError (connectOption + " needs a pattern, e.g. --connect \"FLUID Synth\"");
+            const auto pattern = joined ? argument.fromFirstOccurrenceOf ("=", false, false) : arguments[++i];
+            if (pattern.isEmpty())
+                return usageError (connectOption + " needs a pattern that is not empty");
+            parsed.connectPatterns.add (pattern);
+        }
+        else if (isOption)
+        {
+            return usageError ("unknown option \"" + argument + "\"");
+        }
+        else if (parsed.file.isNotEmpty())
+        {
+            return usageError ("only one settings file can be named, not also \"" + argument + "\"");
+        }
+        else if (argument.isEmpty())
+        {
+            return usageError ("the settings file's name is empty");
+        }
+        else
+        {
+            parsed.file = argument;
+        }
+    }
+    return parsed;
+}
+
+juce::StringArray CommandLine::argumentsOf (int argc, const char* const* argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+    return arguments;
+}
+
+juce::String CommandLine::executableName (Program program)
+{
+    return program == Program::window ? "padweave" : "padweave-headless";
+}
+
+juce::String CommandLine::versionLine (Program program)
+{
+    // The project's version, stated once in CMakeLists.txt.
+    return executableName (program) + " " + JUCE_APPLICATION_VERSION_STRING;
+}
+
+juce::String CommandLine::usage (Program program)
+{
+    const auto name = executableName (program);
+    juce::String text;
+    if (program == Program::window)
+    {
+        text << "Usage: " << name << " [FILE]\n"
+             << "Plays the Manta as a MIDI instrument, with a window to edit its settings.\n";
+    }
+    else
+    {
+        text << "Usage: " << name << " [--connect PATTERN]... [FILE]\n"
+             << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
+             << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
+             << "LEDs and plays on the MIDI ports \"MantaMainOut\" and \"MantaExpOut\". It\n"
+             << "writes one line to standard output for each change of state.\n"
+             << "SIGHUP loads the settings file again; SIGTERM and SIGINT end it, every\n"
+             << "note ended and the LEDs dark.\n";
+    }
+    text << "\n"
+         << "  FILE          the settings file (.manta) to play; without one, the settings\n"
+         << "                file used last, else the default settings\n";
+    if (program == Program::headless)
+        text << "  --connect PATTERN\n"
+             << "                connect the MIDI output to each destination whose\n"
+             << "                \"client:port\" name matches; may be given more than once\n";
+    text << "  --help        print this help and exit\n"
+         << "  --version     print the version and exit\n";
+    return text;
+}
+
+int CommandLine::answer (Program program, const Parsed& parsed, std::ostream& out, std::ostream& err)
+{
+    switch (parsed.action)
+    {
+        case Action::showHelp:
+            out << usage (program) << std::flush;
+            return 0;
+        case Action::showVersion:
+            out << versionLine (program) << std::endl;
+            return 0;
+        case Action::usageError:
+            err << executableName (program) << ": " << parsed.error << "\n"
+                << "Try \"" << executableName (program) << " --help\" for more." << std::endl;
+            return usageErrorStatus;
+        case Action::run:
+            break;
+    }
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "HeadlessProgram.h"
+
+#include "OutputLog.h"
+#include "TerminationSignals.h"
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+void say (const juce::String& line)
+{
+    logLine (line.toStdString(), "\n");
+}
+} // namespace
+
+HeadlessProgram::HeadlessProgram (const Options& options) : player (options.instrument)
+{
+    player.addListener (this);
+    loadAtStart (options.fileToLoad);
+    keepMidiConnections (options.connectPatterns);
+    player.connect();
+}
+
+HeadlessProgram::~HeadlessProgram()
+{
+    player.removeListener (this);
+}
+
+void HeadlessProgram::instrumentMessage (const juce::String& message)
+{
+    say (message);
+}
+
+void HeadlessProgram::loadAtStart (const juce::File& named)
+{
+    triedAtStart = named != juce::File() ? named : player.rememberedSettingsFile();
+    if (triedAtStart == juce::File())
+        say ("No settings file named and none used before: playing the default settings");
+    else if (! player.loadSettingsFile (triedAtStart))
+        say ("Started with the default settings");
+}
+
+void HeadlessProgram::reload()
+{
+    const auto file = player.settingsFile() != juce::File() ? player.settingsFile() : triedAtStart;
+    if (file == juce::File())
+    {
+        say ("No settings file to load again: playing the default settings");
+        return;
+    }
+    say ("Loading \"" + file.getFullPathName() + "\" again");
+    if (! player.loadSettingsFile (file))
+        say ("Playing on with the settings in use");
+}
+
+void HeadlessProgram::keepMidiConnections (const juce::StringArray& patterns)
+{
+    // Patterns named at start replace the main port's choices and are
+    // remembered, as ticking them in the window's menu would be; without
+    // any, the choices of the last run stay.
+    if (patterns.isEmpty())
+        return;
+    player.midiConnections().choose (MidiIO::Port::main, patterns);
+    for (const auto& pattern : patterns)
+        say (MidiIO::portName (MidiIO::Port::main) + " is kept connected to what matches \"" + pattern + "\"");
+}
+
+int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks)
+{
+    constexpr auto program = CommandLine::Program::headless;
+    const auto commandLine = CommandLine::parse (program, CommandLine::argumentsOf (argc, argv));
+    if (commandLine.action != CommandLine::Action::run)
+        return CommandLine::answer (program, commandLine, std::cout, std::cerr);
+
+    // A reader of standard output that went away must not kill the program;
+    // the output log drops its lines instead.
+    std::signal (SIGPIPE, SIG_IGN);
+
+    HeadlessProgram::Options options;
+    if (commandLine.file.isNotEmpty())
+        options.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.file);
+    options.connectPatterns = commandLine.connectPatterns;
+    // The same place as the window's, so that a board set up with the window
+    // plays the same settings without it.
+    options.instrument.memory = LastSettingsFile::defaultStorage();
+
+    int status = 0;
+    // The message loop of juce_events alone: no window system is touched.
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    {
+        // Everything written to std::cout goes through the output log, so
+        // that no thread ever waits for a reader of standard output.
+        StandardOutputCapture outputCapture;
+        try
+        {
+            // First of all, so that a signal during the start is not fatal:
+            // it waits in the signal pipe until the loop runs.
+            std::unique_ptr<HeadlessProgram> headless;
+            TerminationSignals signals (
+                [] (int signal) {
+                    say (juce::String ("Ending on ") + (signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"));
+                    juce::MessageManager::getInstance()->stopDispatchLoop();
+                },
+                [&headless] {
+                    try
+                    {
+                        if (headless != nullptr)
+                            headless->reload();
+                    }
+                    catch (const std::exception& error)
+                    {
+                        say (juce::String ("Error: ") + error.what());
+                    }
+                });
+
+            if (hooks.beforeStart)
+                hooks.beforeStart();
+            headless = std::make_unique<HeadlessProgram> (options);
+            say (CommandLine::versionLine (program) + " is playing; SIGHUP loads the settings file again");
+            if (hooks.started)
+                hooks.started (*headless);
+
+            juce::MessageManager::getInstance()->runDispatchLoop();
+
+            if (hooks.ending)
+                hooks.ending();
+            // The instrument ends its notes and darkens the LEDs as it goes.
+            headless.reset();
+        }
+        catch (const std::exception& error)
+        {
+            std::cerr << CommandLine::executableName (program) << ": " << error.what() << std::endl;
+            status = 1;
+        }
+        if (hooks.ended)
+            hooks.ended();
+    }
+    juce::DeletedAtShutdown::deleteAll();
+    juce::MessageManager::deleteInstance();
+    return status;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "Instrument.h"
+
+#include <functional>
+
+// The program without a window: the instrument, loaded with the settings
+// file named at start (else the one used last), connected to the Manta, and
+// one line on standard output for each thing the user should read. It lives
+// on the message thread; nothing here is on the playing path.
+class HeadlessProgram final : private Instrument::Listener
+{
+public:
+    struct Options
+    {
+        // Named on the command line, or File() to take the one used last.
+        juce::File fileToLoad;
+        // The MIDI destinations to connect, as "client:port" patterns.
+        juce::StringArray connectPatterns;
+        Instrument::Options instrument;
+    };
+
+    explicit HeadlessProgram (const Options& options);
+    ~HeadlessProgram() override;
+
+    // Loads the settings file again (SIGHUP): the one in use, else the one
+    // tried at start. A file that is refused leaves the settings as they are.
+    void reload();
+
+    Instrument& instrument() { return player; }
+
+private:
+    void instrumentMessage (const juce::String& message) override;
+    void loadAtStart (const juce::File& named);
+    // Hands the patterns to the MIDI connections the instrument keeps.
+    void keepMidiConnections (const juce::StringArray& patterns);
+
+    Instrument player;
+    juce::File triedAtStart;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadlessProgram)
+};
+
+// What a test variant of the program does around the run: its stand-ins
+// are set up before the instrument starts and taken down after it ended.
+struct HeadlessHooks
+{
+    std::function<void()> beforeStart;
+    std::function<void (HeadlessProgram&)> started;
+    std::function<void()> ending;
+    std::function<void()> ended;
+};
+
+// The whole program: reads the command line, then runs on this thread's
+// message loop until SIGTERM or SIGINT. Gives the exit status.
+int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks = {});

@@ -1,0 +1,103 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+using Action = CommandLine::Action;
+using Program = CommandLine::Program;
+
+struct CommandLineCase
+{
+    Program program;
+    juce::StringArray arguments;
+    Action action;
+    juce::String file;
+    juce::StringArray patterns;
+    // A part of the usage error's message.
+    juce::String errorPart;
+};
+
+std::ostream& operator<< (std::ostream& out, const CommandLineCase& c)
+{
+    return out << (c.program == Program::window ? "padweave " : "padweave-headless ")
+               << c.arguments.joinIntoString (" ").toStdString();
+}
+
+const CommandLineCase cases[] = {
+    { Program::window, {}, Action::run, "", {}, "" },
+    { Program::window, { "concert.manta" }, Action::run, "concert.manta", {}, "" },
+    { Program::window, { "--help" }, Action::showHelp, "", {}, "" },
+    { Program::window, { "-h" }, Action::showHelp, "", {}, "" },
+    { Program::window, { "concert.manta", "--version" }, Action::showVersion, "concert.manta", {}, "" },
+    // Not a file named "--help" after "--": the help itself.
+    { Program::window, { "--", "--help" }, Action::run, "--help", {}, "" },
+    { Program::window, { "-" }, Action::run, "-", {}, "" },
+    { Program::window, { "--verbose" }, Action::usageError, "", {}, "unknown option \"--verbose\"" },
+    { Program::window, { "--connect", "FLUID" }, Action::usageError, "", {}, "unknown option \"--connect\"" },
+    { Program::window, { "a.manta", "b.manta" }, Action::usageError, "", {}, "only one settings file" },
+    { Program::window, { "" }, Action::usageError, "", {}, "empty" },
+    { Program::headless, { "--connect", "FLUID Synth", "live.manta", "--connect=Synth:0" }, Action::run, "live.manta",
+      { "FLUID Synth", "Synth:0" }, "" },
+    { Program::headless, { "--connect", "--help" }, Action::run, "", { "--help" }, "" },
+    { Program::headless, { "--connect" }, Action::usageError, "", {}, "needs a pattern" },
+    { Program::headless, { "--connect=" }, Action::usageError, "", {}, "not empty" },
+    { Program::headless, { "--connects", "x" }, Action::usageError, "", {}, "unknown option \"--connects\"" },
+    // An option after an error is not looked at: the error stands.
+    { Program::headless, { "-x", "--help" }, Action::usageError, "", {}, "unknown option \"-x\"" },
+    { Program::headless, { "--version" }, Action::showVersion, "", {}, "" },
+};
+
+class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
+{
+};
+} // namespace
+
+TEST_P (CommandLineTest, ParsesAsExpected)
+{
+    const auto& c = GetParam();
+    const auto parsed = CommandLine::parse (c.program, c.arguments);
+    EXPECT_EQ (parsed.action, c.action);
+    EXPECT_EQ (parsed.file, c.file);
+    EXPECT_EQ (parsed.connectPatterns, c.patterns);
+    if (c.errorPart.isEmpty())
+        EXPECT_TRUE (parsed.error.isEmpty()) << parsed.error;
+    else
+        EXPECT_TRUE (parsed.error.contains (c.errorPart)) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P (Arguments, CommandLineTest, ::testing::ValuesIn (cases));
+
+// What each answer prints, where, and the exit status a shell sees.
+TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
+{
+    struct Answer
+    {
+        Program program;
+        juce::StringArray arguments;
+        int status;
+        juce::String outPart;
+        juce::String errPart;
+    };
+    const Answer answers[] = {
+        { Program::window, { "--version" }, 0, juce::String ("padweave ") + JUCE_APPLICATION_VERSION_STRING + "\n", "" },
+        { Program::headless, { "--version" }, 0, juce::String ("padweave-headless ") + JUCE_APPLICATION_VERSION_STRING + "\n", "" },
+        { Program::window, { "--help" }, 0, "Usage: padweave [FILE]", "" },
+        { Program::headless, { "--help" }, 0, "--connect PATTERN", "" },
+        { Program::headless, { "--nope" }, 2, "", "padweave-headless: unknown option \"--nope\"\nTry \"padweave-headless --help\"" },
+    };
+    for (const auto& a : answers)
+    {
+        std::ostringstream out, err;
+        const auto parsed = CommandLine::parse (a.program, a.arguments);
+        EXPECT_EQ (CommandLine::answer (a.program, parsed, out, err), a.status) << a.arguments[0];
+        EXPECT_EQ (out.str().empty(), a.outPart.isEmpty()) << a.arguments[0];
+        EXPECT_EQ (err.str().empty(), a.errPart.isEmpty()) << a.arguments[0];
+        EXPECT_TRUE (juce::String (out.str()).contains (a.outPart)) << out.str();
+        EXPECT_TRUE (juce::String (err.str()).contains (a.errPart)) << err.str();
+    }
+    // The window's help says nothing of an option it does not take.
+    EXPECT_FALSE (CommandLine::usage (Program::window).contains ("--connect"));
+}

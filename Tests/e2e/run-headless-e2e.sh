@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# End-to-end test of the headless program: no X server, no DISPLAY. Plays
+# from a settings file, loads it again on SIGHUP, and ends in order on
+# SIGTERM and SIGINT.
+#   run-headless-e2e.sh <PadweaveHeadlessE2E binary> <output folder> [emulator [its arguments]]
+set -euo pipefail
+
+app=$1
+out=$2
+here=$(cd "$(dirname "$0")" && pwd)
+shift 2
+emulator=("$@")
+scale=${PADWEAVE_TEST_TIME_SCALE:-1}
+rm -rf "$out"
+mkdir -p "$out" "$out/home"
+# A home of its own: the test starts as a first run and leaves the real one alone.
+export HOME="$out/home"
+unset XDG_CONFIG_HOME
+unset DISPLAY WAYLAND_DISPLAY
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- state"; cat "$dir/state.txt" 2>/dev/null || true
+    echo "--- stdout"; tail -n 30 "$dir/stdout.txt" 2>/dev/null || true
+    echo "--- midi (tail)"; tail -n 10 "$dir/midi.txt" 2>/dev/null || true
+    exit 1
+}
+waitFor() { # <description> <command...>
+    local what=$1; shift
+    for _ in $(seq 1 $((100 * scale))); do "$@" && return 0; sleep 0.05; done
+    fail "$what"
+}
+state() { grep -E "^$1=" "$dir/state.txt" 2>/dev/null | head -n 1 | cut -d= -f2- || true; }
+stateIs() { [ "$(state "$1")" = "$2" ]; }
+said() { grep -qxF -- "$1" "$dir/stdout.txt"; }
+saidTimes() { [ "$(grep -cxF -- "$2" "$dir/stdout.txt")" -ge "$1" ]; }
+midiCount() { grep -c -- "$1" "$dir/midi.txt" 2>/dev/null || true; }
+midiAtLeast() { [ "$(midiCount "$2")" -ge "$1" ]; }
+commandsSent=0
+command() { # appends a command and waits until the driver has carried it out
+    echo "$*" >> "$dir/commands.txt"
+    commandsSent=$((commandsSent + 1))
+    waitFor "command '$*' carried out" stateIs commands "$commandsSent"
+}
+pid=
+trap '[ -n "$pid" ] && kill -KILL $pid 2>/dev/null || true' EXIT
+
+start() { # <folder> [arguments]: starts the program, waits until it plays
+    dir=$1; shift
+    mkdir -p "$dir"
+    : > "$dir/commands.txt"
+    commandsSent=0
+    PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" "$@" > "$dir/stdout.txt" 2> "$dir/stderr.txt" &
+    pid=$!
+    waitFor "connected to the virtual Manta" said "Connected successfully to serial 1234"
+    waitFor "the driver's first state" stateIs deviceState connected
+    waitFor "the layout on the LEDs" test -s "$dir/leds.txt"
+}
+ledsDark() {
+    local last dark
+    last=$(tail -n 1 "$dir/leds.txt")
+    dark=$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')
+    [ -z "$dark" ] || fail "LEDs not dark at exit: $last"
+}
+endBy() { # <signal>: the program ends in order with status 0
+    kill -"$1" $pid
+    local code=0
+    wait $pid || code=$?
+    pid=
+    [ $code -eq 0 ] || fail "exit status $code after SIG$1"
+    said "Ending on SIG$1" || fail "the end was not said"
+    ledsDark
+}
+settingsWithChannel() { # <channel> <file>
+    sed "s/ channel=\"1\"/ channel=\"$1\"/" "$here/../model/data/default.manta" > "$2"
+}
+
+# ---- --help, --version and a wrong option: answered without starting ----
+for option in --help --version; do
+    code=0
+    PADWEAVE_E2E_DIR="$out/answer$option" "${emulator[@]}" "$app" $option > "$out/answer.txt" 2>&1 || code=$?
+    [ $code -eq 0 ] || { cat "$out/answer.txt"; dir=$out; fail "$option exited with $code"; }
+    # The driver's folder is made as the instrument starts: it did not start.
+    [ ! -e "$out/answer$option" ] || { dir=$out; fail "$option started the instrument"; }
+done
+grep -q "^Usage: padweave-headless" <("${emulator[@]}" "$app" --help) || { dir=$out; fail "no usage from --help"; }
+grep -qx "padweave-headless [0-9.]*" <("${emulator[@]}" "$app" --version) || { dir=$out; fail "no version line"; }
+code=0
+"${emulator[@]}" "$app" --no-such-option > /dev/null 2> "$out/usage-error.txt" || code=$?
+[ $code -eq 2 ] || { dir=$out; fail "an unknown option exited with $code, not 2"; }
+grep -q 'unknown option "--no-such-option"' "$out/usage-error.txt" || { dir=$out; fail "the usage error was not said"; }
+
+# ---- plays from a settings file; SIGHUP loads it again ----
+settings="$out/concert.manta"
+settingsWithChannel 5 "$settings"
+start "$out/run-term" "$settings"
+said 'Loaded "concert.manta"' || fail "the loaded file was not said"
+waitFor "whether the engine runs in real time said" grep -qE '^Real-time scheduling: (on \(priority [0-9]+\)|off: .+)$' "$dir/stdout.txt"
+command press 0 150
+waitFor "note-on for pad 0 on channel 5" midiAtLeast 1 '^main ch5 on 30 '
+command release 0
+waitFor "its note-off" midiAtLeast 1 '^main ch5 off 30 v64$'
+
+settingsWithChannel 7 "$settings"
+kill -HUP $pid
+waitFor "loaded again" saidTimes 2 'Loaded "concert.manta"'
+command press 0 150
+waitFor "the new settings play: channel 7" midiAtLeast 1 '^main ch7 on 30 '
+command release 0
+waitFor "its note-off" midiAtLeast 1 '^main ch7 off 30 v64$'
+
+# A damaged file on reload: said, and what was playing plays on.
+printf '<?xml version="1.0"?>\n<MantaSettings channel="9"' > "$settings"
+kill -HUP $pid
+waitFor "the refusal said" said "Playing on with the settings in use"
+grep -q '^Could not load "concert.manta" because ' "$dir/stdout.txt" || fail "no reason given for the refusal"
+command press 0 150
+waitFor "channel 7 still plays" midiAtLeast 2 '^main ch7 on 30 '
+kill -0 $pid || fail "the program ended on a damaged file"
+
+# SIGTERM with the note held: note-off, LEDs dark, status 0.
+endBy TERM
+midiAtLeast 2 '^main ch7 off 30 v64$' || fail "the held note did not end on SIGTERM"
+
+# ---- started without a file: the one used last; SIGINT ends it likewise ----
+settingsWithChannel 7 "$settings"
+start "$out/run-int"
+said 'Loaded "concert.manta"' || fail "the file used last was not loaded"
+command press 3 150
+command press 4 150
+waitFor "two notes on channel 7" midiAtLeast 2 '^main ch7 on '
+endBy INT
+[ "$(midiCount '^main ch7 off ')" -ge 2 ] || fail "not every held note ended on SIGINT"
+
+# ---- a damaged file at start: said, and the default settings play ----
+printf 'not a settings file' > "$settings"
+start "$out/run-damaged" "$settings"
+said "Started with the default settings" || fail "the default settings were not said"
+command press 0 150
+waitFor "the defaults play: channel 1" midiAtLeast 1 '^main ch1 on 30 '
+# Unplugged and plugged again: said each time, and it plays again by itself.
+command unplug
+waitFor "the loss said" said "The Manta was unexpectedly disconnected; waiting for it to come back"
+waitFor "the note ended with the loss" midiAtLeast 1 '^main ch1 off 30 v64$'
+command release 0
+command plug
+waitFor "connected again" saidTimes 2 "Connected successfully to serial 1234"
+command press 0 150
+waitFor "plays after the replug" midiAtLeast 2 '^main ch1 on 30 '
+endBy TERM
+midiAtLeast 2 '^main ch1 off 30 v64$' || fail "the held note did not end"
+
+echo "headless end-to-end test passed"
