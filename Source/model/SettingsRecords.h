@@ -4,6 +4,8 @@
 #include "Modes.h"
 #include "SettingRules.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 
 // Every saved setting, each listed once: its field with its default in a
@@ -40,6 +42,8 @@ struct PanelSettings
     Holder<int> expChan { 1 }; // "CC one channel" sends on this channel
     Holder<int> mpeMembers { 15 }; // MPE: member channels 2..mpeMembers + 1
     Holder<PolyMono> polyMono { PolyMono::polyphonic };
+    Holder<int> mpeBendRange { 48 };  // MPE member channels, as MPE receivers assume
+    Holder<int> multiBendRange { 2 }; // "Multi channel CC", as every synthesiser assumes
 };
 
 template <typename Visit, typename... Records>
@@ -66,6 +70,10 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     visit (WholeNumber { "mpeMembers", 1, 15, WholeNumber::quietWhenMissing }, records.mpeMembers...);
     // Added later still: a file without it plays polyphonically, as all files did.
     visit (ModeNumber<PolyMono> { "polyMono", WholeNumber::quietWhenMissing }, records.polyMono...);
+    // Added with tunings: the pitch-bend range receivers are told, in
+    // semitones; a file without them takes the receivers' usual ranges.
+    visit (WholeNumber { "mpeBendRange", 1, 96, WholeNumber::quietWhenMissing }, records.mpeBendRange...);
+    visit (WholeNumber { "multiBendRange", 1, 96, WholeNumber::quietWhenMissing }, records.multiBendRange...);
 }
 
 // Which layout and which curve play. The live model knows them as the layout
@@ -98,6 +106,24 @@ void visitPlayingSettings (Visit&& visit, Records&... records)
     // makes active, as such files always did.
     visit (ModeNumber<ActiveLayout> { "activeLayout", WholeNumber::quietWhenMissing }, records.activeLayout...);
     visit (ModeNumber<ActiveCurve> { "activeCurve", WholeNumber::quietWhenMissing }, records.activeCurve...);
+}
+
+// The tuning: the texts of a Scala scale and keyboard mapping, kept whole so
+// that a settings file copied elsewhere plays the same. Empty texts: twelve
+// equal steps at A 440 (no scale), the Scala default mapping (no mapping).
+// Plain only: the live model keeps the tuning made from them (LiveTuning).
+struct TuningSettings
+{
+    juce::String scale;
+    juce::String mapping;
+};
+
+template <typename Visit, typename... Records>
+void visitTuningSettings (Visit&& visit, Records&... records)
+{
+    using namespace setting;
+    visit (TextIn { "tuning", "scale" }, records.scale...);
+    visit (TextIn { "tuning", "mapping" }, records.mapping...);
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.

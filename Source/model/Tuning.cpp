@@ -1,6 +1,7 @@
 #include "Tuning.h"
 
 #include <cmath>
+#include <limits>
 
 namespace scala
 {
@@ -342,6 +343,39 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
     return t;
 }
 
+MadeTuning Tuning::of (const TuningSettings& texts)
+{
+    // Saved as attributes, the texts grow by XML's escapes; what a settings
+    // file may hold bounds them as saved, so a saved file always loads again.
+    juce::XmlElement saved ("tuning");
+    saved.setAttribute ("scale", texts.scale);
+    saved.setAttribute ("mapping", texts.mapping);
+    if (saved.toString().getNumBytesAsUTF8() > static_cast<size_t> (scala::largestScaleText + scala::largestMappingText))
+        return { std::nullopt, "the scale and mapping are too large to be kept in a settings file" };
+
+    auto scale = scala::Scale { "12-TET", {} };
+    if (texts.scale.isEmpty())
+        for (int step = 1; step <= 12; ++step)
+            scale.cents.push_back (100.0 * step);
+    else
+    {
+        auto parsed = scala::parseScale (texts.scale);
+        if (! parsed.scale)
+            return { std::nullopt, "its scale, " + parsed.refusal.describe() };
+        scale = std::move (*parsed.scale);
+    }
+
+    std::optional<scala::KeyboardMapping> mapping;
+    if (texts.mapping.isNotEmpty())
+    {
+        auto parsed = scala::parseMapping (texts.mapping);
+        if (! parsed.mapping)
+            return { std::nullopt, "its mapping, " + parsed.refusal.describe() };
+        mapping = std::move (parsed.mapping);
+    }
+    return { of (scale, mapping), {} };
+}
+
 std::optional<double> Tuning::pitchOf (int key) const
 {
     if (key < 0 || key >= numKeys || ! mapped[static_cast<size_t> (key)])
@@ -361,4 +395,49 @@ std::optional<Tuning::DegreeInPeriod> Tuning::degreeOf (int key) const
     if (key < 0 || key >= numKeys || ! mapped[static_cast<size_t> (key)])
         return std::nullopt;
     return degrees[static_cast<size_t> (key)];
+}
+
+LiveTuning::LiveTuning()
+{
+    for (int key = 0; key < Tuning::numKeys; ++key)
+        pitches[static_cast<size_t> (key)].store (static_cast<float> (key));
+}
+
+void LiveTuning::set (const TuningSettings& texts)
+{
+    auto next = Tuning::of (texts);
+    if (! next.tuning)
+        return;
+
+    std::lock_guard<std::mutex> lock (mutex);
+    current = texts;
+    made = *next.tuning;
+    for (int key = 0; key < Tuning::numKeys; ++key)
+    {
+        const auto pitch = made.pitchOf (key);
+        pitches[static_cast<size_t> (key)].store (pitch ? static_cast<float> (*pitch) : std::numeric_limits<float>::quiet_NaN());
+    }
+    bends.store (! made.isTwelveTone());
+}
+
+TuningSettings LiveTuning::texts() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return current;
+}
+
+Tuning LiveTuning::tuning() const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    return made;
+}
+
+std::optional<float> LiveTuning::pitchOf (int key) const
+{
+    if (key < 0 || key >= Tuning::numKeys)
+        return std::nullopt;
+    const float pitch = pitches[static_cast<size_t> (key)].load();
+    if (std::isnan (pitch))
+        return std::nullopt;
+    return pitch;
 }

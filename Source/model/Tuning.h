@@ -1,8 +1,12 @@
 #pragma once
 
+#include "SettingsRecords.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -89,6 +93,11 @@ public:
     // each key up or down one degree, as Scala does.
     static Tuning of (const scala::Scale& scale, const std::optional<scala::KeyboardMapping>& mapping = std::nullopt);
 
+    // The tuning saved texts give: the scale (twelve equal steps when there
+    // is none) through the mapping (the default when there is none); or why
+    // they give none, naming the text and its line.
+    static struct MadeTuning of (const TuningSettings& texts);
+
     // The key's frequency in Hz, or nothing for a key that plays no degree.
     std::optional<double> frequencyOf (int key) const;
     // The same as a pitch in MIDI note units.
@@ -116,4 +125,40 @@ private:
     std::array<DegreeInPeriod, numKeys> degrees {};
     bool twelveTone = true;
     juce::String name;
+};
+
+struct MadeTuning
+{
+    std::optional<Tuning> tuning;
+    juce::String whyNot;
+};
+
+// The tuning that plays, shared by the message thread (which sets it) and
+// the engine thread (which reads each key's pitch as a note starts). The
+// texts and the tuning made from them change together under a lock the
+// engine never takes; the engine reads the keys' pitches from atomics.
+class LiveTuning final
+{
+public:
+    LiveTuning();
+
+    // Plays the texts' tuning; texts that make none (which a file loaded or a
+    // file chosen was checked for first) leave everything as it was.
+    void set (const TuningSettings& texts);
+    TuningSettings texts() const;
+    Tuning tuning() const;
+
+    // For the engine: a key's pitch in MIDI note units, or nothing for a key
+    // that plays no degree.
+    std::optional<float> pitchOf (int key) const;
+    // Some key plays off its equal-tempered pitch, or not at all: notes
+    // need bends, and receivers need to be told their bend range.
+    bool needsBends() const { return bends.load(); }
+
+private:
+    mutable std::mutex mutex;
+    TuningSettings current;
+    Tuning made;
+    std::array<std::atomic<float>, Tuning::numKeys> pitches;
+    std::atomic<bool> bends { false };
 };
