@@ -24,6 +24,8 @@ struct NoteRouting
     // The bend range a tuning plays with (MPE members' or "Multi channel
     // CC"'s), 0 while no tuning plays.
     int bendRange = 0;
+    // Which tuning plays: notes started under another end first. 0 while none plays.
+    int tuning = 0;
 
     static constexpr int mpeManagerChannel = 1;
     static constexpr int mpeMaxMemberChannels = 15;
@@ -51,7 +53,10 @@ struct NoteRouting
         const bool tuned = data.tuning.needsBends();
         r.tuningUnplayable = tuned && ! r.hasChannelPerNote();
         if (tuned && r.hasChannelPerNote())
+        {
             r.bendRange = juce::jlimit (1, 96, mpe ? data.mpeBendRange.load() : data.multiBendRange.load());
+            r.tuning = data.tuning.generation();
+        }
         return r;
     }
 
@@ -67,7 +72,7 @@ struct NoteRouting
         return expressionMode == o.expressionMode && polyMono == o.polyMono && channelsPerNote == o.channelsPerNote
                && controller == o.controller && highResolution == o.highResolution
                && expressionChannel == o.expressionChannel && controllerPort == o.controllerPort
-               && tuningUnplayable == o.tuningUnplayable && bendRange == o.bendRange;
+               && tuningUnplayable == o.tuningUnplayable && bendRange == o.bendRange && tuning == o.tuning;
     }
     bool operator!= (const NoteRouting& o) const { return ! (*this == o); }
 };

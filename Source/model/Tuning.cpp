@@ -410,6 +410,8 @@ void LiveTuning::set (const TuningSettings& texts)
         return;
 
     std::lock_guard<std::mutex> lock (mutex);
+    if (texts.scale == current.scale && texts.mapping == current.mapping)
+        return;
     current = texts;
     made = *next.tuning;
     for (int key = 0; key < Tuning::numKeys; ++key)
@@ -418,6 +420,7 @@ void LiveTuning::set (const TuningSettings& texts)
         pitches[static_cast<size_t> (key)].store (pitch ? static_cast<float> (*pitch) : std::numeric_limits<float>::quiet_NaN());
     }
     bends.store (! made.isTwelveTone());
+    changes.fetch_add (1);
 }
 
 TuningSettings LiveTuning::texts() const

@@ -154,6 +154,9 @@ public:
     // Some key plays off its equal-tempered pitch, or not at all: notes
     // need bends, and receivers need to be told their bend range.
     bool needsBends() const { return bends.load(); }
+    // Counts the changes of tuning, so that notes started under one end
+    // before another plays.
+    int generation() const { return changes.load(); }
 
 private:
     mutable std::mutex mutex;
@@ -161,4 +164,5 @@ private:
     Tuning made;
     std::array<std::atomic<float>, Tuning::numKeys> pitches;
     std::atomic<bool> bends { false };
+    std::atomic<int> changes { 0 };
 };
