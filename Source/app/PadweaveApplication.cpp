@@ -1,5 +1,8 @@
 #include "PadweaveApplication.h"
 
+#include "TuningArguments.h"
+#include "TuningMenu.h"
+
 #include <csignal>
 #include <iostream>
 
@@ -48,11 +51,20 @@ void PadweaveApplication::initialise (const juce::String&)
     terminationSignals = std::make_unique<TerminationSignals> ([this] (int) { endBySignal(); });
 
     mainWindow = std::make_unique<MainWindow> (startUp);
+
+    // A tuning named on the command line plays over the one the settings bring.
+    auto arguments = getCommandLineParameterArray();
+    const auto tuning = TuningArguments::takeFrom (arguments);
+    if (tuning.problem.isNotEmpty())
+        std::cerr << "Padweave: " << tuning.problem << std::endl;
+    else if (tuning.scale != juce::File())
+        TuningMenu::loadFiles (mainWindow->panel().manta, tuning.scale, tuning.keymap);
 }
 
 juce::File PadweaveApplication::fileNamedOnCommandLine() const
 {
-    const auto arguments = getCommandLineParameterArray();
+    auto arguments = getCommandLineParameterArray();
+    TuningArguments::takeFrom (arguments);
     if (arguments.isEmpty() || arguments[0].isEmpty())
         return {};
     return juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0].unquoted());

@@ -1,6 +1,8 @@
 #include "Tuning.h"
 
 #include <cmath>
+
+#include <sys/stat.h>
 #include <limits>
 
 namespace scala
@@ -248,6 +250,21 @@ MappingParse parseMapping (const juce::String& text)
     }
 }
 
+FileText readFile (const juce::File& file, int largest)
+{
+    struct stat status {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return { std::nullopt, "there is no such file" };
+    if (! S_ISREG (status.st_mode))
+        return { std::nullopt, "it is not a file" };
+    if (status.st_size > largest)
+        return { std::nullopt, "it is larger than " + juce::String (largest / 1024) + " KB" };
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return { std::nullopt, "it cannot be read" };
+    return { textOfBytes (bytes), {} };
+}
+
 juce::String textOfBytes (const juce::MemoryBlock& bytes)
 {
     const auto* data = static_cast<const char*> (bytes.getData());
@@ -433,6 +450,16 @@ Tuning LiveTuning::tuning() const
 {
     std::lock_guard<std::mutex> lock (mutex);
     return made;
+}
+
+juce::String LiveTuning::labelOf (int key) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    if (made.isTwelveTone() || key < 0 || key >= Tuning::numKeys)
+        return {};
+    if (const auto d = made.degreeOf (key))
+        return juce::String (d->degree) + juce::String::fromUTF8 ("\xc2\xb7") + juce::String (d->period);
+    return "x";
 }
 
 std::optional<float> LiveTuning::pitchOf (int key) const

@@ -76,6 +76,16 @@ MappingParse parseMapping (const juce::String& text);
 // A file's bytes as text: UTF-8 where they are, else Latin-1 (as older
 // Scala files are written).
 juce::String textOfBytes (const juce::MemoryBlock& bytes);
+
+// Reads a scale or mapping file of at most `largest` bytes: its text, or
+// why not as the end of a sentence. Only a regular file is opened, so no
+// pipe or device can make the reader wait.
+struct FileText
+{
+    std::optional<juce::String> text;
+    juce::String whyNot;
+};
+FileText readFile (const juce::File& file, int largest);
 } // namespace scala
 
 // What each MIDI key plays: a pitch in MIDI note units (69.0 is 440 Hz,
@@ -147,6 +157,10 @@ public:
     void set (const TuningSettings& texts);
     TuningSettings texts() const;
     Tuning tuning() const;
+
+    // A pad label: the key's degree and period ("7·4"), "x" for a key that
+    // plays nothing; empty in twelve equal steps, where note names serve.
+    juce::String labelOf (int key) const;
 
     // For the engine: a key's pitch in MIDI note units, or nothing for a key
     // that plays no degree.

@@ -77,6 +77,7 @@ TopBar::TopBar (MyManta& engineToControl, EditHistory& historyToUse, std::functi
                                           manta.midi.messagesSent (MidiIO::Port::expression) };
     };
     addAndMakeVisible (stateArea);
+    addAndMakeVisible (tuningMenu);
     showMidiState();
 
     setUpComboBox (*this, polyMonoBox, "polyMonoBox", "poly/monophonic mode",
@@ -111,8 +112,10 @@ void TopBar::layOut (const PanelGrid& grid)
     place (panicButton, controls::truncated (m + 5 * u, top, cw, rh));
     place (connectButton, controls::truncated (m + 6 * u, top, wide, rh));
     place (polyMonoBox, controls::truncated (m, grid.rowTop (1), wide, rh));
-    // The rest of the second row, under the file menu to the connect button.
-    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), 6 * u - grid.halfMargin, rh));
+    // The rest of the second row, under the file menu to the connect button:
+    // the state, then the tuning.
+    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), 4 * u - grid.halfMargin, rh));
+    place (tuningMenu, controls::truncated (m + 6 * u, grid.rowTop (1), wide, rh));
 }
 
 void TopBar::paint (juce::Graphics& g)
@@ -130,6 +133,7 @@ void TopBar::loadFromModel()
     settingbox::load (channelBox, "channel", data, "channel setting error");
     settingbox::load (pollIntervalBox, "pollInterval", data, "pollInterval setting error");
     settingbox::load (polyMonoBox, "polyMono", data, "polyMono setting error");
+    tuningMenu.loadFromModel();
 }
 
 void TopBar::handleFileBox (int index)

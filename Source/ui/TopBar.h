@@ -5,6 +5,7 @@
 #include "PanelPart.h"
 #include "SettingsFileDialogs.h"
 #include "StateArea.h"
+#include "TuningMenu.h"
 
 #include <functional>
 
@@ -83,6 +84,7 @@ private:
     juce::TextButton connectButton;
     juce::ComboBox polyMonoBox;
     StateArea stateArea;
+    TuningMenu tuningMenu { manta };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };
