@@ -429,7 +429,7 @@ endBySignal INT
 # key 42 bent 8192 + 54 = 8246.
 sed 's/ expressionMode="1"/ expressionMode="5"/' "$here/../model/data/default.manta" > "$base/mpe.manta"
 runOnce "$base/start-tuned" "$base/mpe.manta" --tuning "$here/../../packaging/examples/19edo.scl"
-waitFor "the members told their bend range" midiHas "main ch2 cc 6=48"
+waitFor "the tuning loaded" stateIs status "Tuning: 19 equal divisions of the octave"
 command press 0 150
 command press 1 150
 bentBefore() { # <bend> <key>: on one channel, the bend and then the note-on
@@ -442,6 +442,9 @@ waitFor "pad 0 bent to 41.0526" bentBefore 8201 41
 waitFor "pad 1 bent to 42.3158" bentBefore 8246 42
 command release 0
 command release 1
-quitOnce
+# The tuning is a change to the file it started with: ended without a question.
+endBySignal TERM
+# The program's last MIDI leaves no member channel bent.
+midiHas "main ch2 bend 8192" || fail "channel 2 left bent"
 
 echo "end-to-end test passed"
