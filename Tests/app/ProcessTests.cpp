@@ -1,6 +1,7 @@
 #include "MessageLoopWait.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
+#include "TuningArguments.h"
 
 #include <juce_events/juce_events.h>
 
@@ -107,4 +108,34 @@ TEST_F (SingleInstanceTest, HandingOverToACopyThatDoesNotListenFails)
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (second.handOver ("/a.manta"));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32> (testtime::limitMs (3000)));
+}
+
+TEST (TuningArguments, TheTuningIsTakenOutAndTheRestReadAsBefore)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* scale;
+        const char* keymap;
+        juce::StringArray rest;
+        const char* problem;
+    };
+    const Case cases[] {
+        { { "live.manta" }, "", "", { "live.manta" }, "" },
+        { { "--tuning", "31.scl" }, "31.scl", "", {}, "" },
+        { { "--tuning", "19.scl", "live.manta", "--keymap", "a.kbm" }, "19.scl", "a.kbm", { "live.manta" }, "" },
+        { { "live.manta", "--tuning" }, "", "", { "live.manta" }, "--tuning needs a file name after it" },
+        { { "--keymap", "a.kbm" }, "", "a.kbm", {}, "--keymap needs --tuning with it" },
+    };
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        const auto taken = TuningArguments::takeFrom (arguments);
+        const auto fileOf = [&here] (const char* name) { return juce::String (name).isEmpty() ? juce::File() : here.getChildFile (name); };
+        EXPECT_EQ (taken.scale, fileOf (c.scale)) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (taken.keymap, fileOf (c.keymap)) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (arguments, c.rest) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (taken.problem, c.problem) << c.arguments.joinIntoString (" ");
+    }
 }
