@@ -5,6 +5,21 @@
 namespace
 {
 const juce::String connectOption ("--connect");
+const juce::String tuningOption ("--tuning");
+const juce::String keymapOption ("--keymap");
+
+// The options followed by a value, and what the value is.
+bool takesValue (CommandLine::Program program, const juce::String& argument)
+{
+    const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
+    return option == tuningOption || option == keymapOption
+           || (option == connectOption && program == CommandLine::Program::headless);
+}
+
+juce::String valueNameOf (const juce::String& option)
+{
+    return option == connectOption ? "a pattern, e.g. --connect \"FLUID Synth\"" : "a file name after it";
+}
 
 CommandLine::Parsed usageError (const juce::String& error)
 {
@@ -37,16 +52,20 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
             parsed.action = Action::showVersion;
             return parsed;
         }
-        else if (isOption && program == Program::headless
-                 && (argument == connectOption || argument.startsWith (connectOption + "=")))
+        else if (isOption && takesValue (program, argument))
         {
-            const bool joined = argument != connectOption;
+            // "--option VALUE" or "--option=VALUE".
+            const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
+            const bool joined = argument != option;
             if (! joined && i + 1 >= arguments.size())
-                return usageError (connectOption + " needs a pattern, e.g. --connect \"FLUID Synth\"");
-            const auto pattern = joined ? argument.fromFirstOccurrenceOf ("=", false, false) : arguments[++i];
-            if (pattern.isEmpty())
-                return usageError (connectOption + " needs a pattern that is not empty");
-            parsed.connectPatterns.add (pattern);
+                return usageError (option + " needs " + valueNameOf (option));
+            const auto value = joined ? argument.fromFirstOccurrenceOf ("=", false, false) : arguments[++i];
+            if (value.isEmpty())
+                return usageError (option + " needs a value that is not empty");
+            if (option == connectOption)
+                parsed.connectPatterns.add (value);
+            else
+                (option == tuningOption ? parsed.tuning : parsed.keymap) = value;
         }
         else if (isOption)
         {
@@ -65,6 +84,8 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
             parsed.file = argument;
         }
     }
+    if (parsed.keymap.isNotEmpty() && parsed.tuning.isEmpty())
+        return usageError (keymapOption + " needs " + tuningOption + " with it");
     return parsed;
 }
 
@@ -93,12 +114,12 @@ juce::String CommandLine::usage (Program program)
     juce::String text;
     if (program == Program::window)
     {
-        text << "Usage: " << name << " [FILE]\n"
+        text << "Usage: " << name << " [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
              << "Plays the Manta as a MIDI instrument, with a window to edit its settings.\n";
     }
     else
     {
-        text << "Usage: " << name << " [--connect PATTERN]... [FILE]\n"
+        text << "Usage: " << name << " [--connect PATTERN]... [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
              << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
              << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
              << "LEDs and plays on the MIDI ports \"MantaMainOut\" and \"MantaExpOut\". It\n"
@@ -113,7 +134,12 @@ juce::String CommandLine::usage (Program program)
         text << "  --connect PATTERN\n"
              << "                connect the MIDI output to each destination whose\n"
              << "                \"client:port\" name matches; may be given more than once\n";
-    text << "  --help        print this help and exit\n"
+    text << "  --tuning FILE.scl\n"
+         << "                play the Scala scale in FILE.scl (each note bent on its own\n"
+         << "                channel: MPE or Multi channel CC)\n"
+         << "  --keymap FILE.kbm\n"
+         << "                map the scale to the keys with the Scala keyboard mapping\n"
+         << "  --help        print this help and exit\n"
          << "  --version     print the version and exit\n";
     return text;
 }

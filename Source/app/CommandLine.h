@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 // What the command line asks of either program: run (with a settings file,
-// and for the headless program the MIDI destinations to connect), or only
+// a tuning, and for the headless program the MIDI destinations to connect), or only
 // print the help or the version, or a usage error. Read before anything
 // else starts, so that "--help" never opens a window or loads a file.
 class CommandLine final
@@ -32,6 +32,10 @@ public:
         juce::String file;
         // Each "--connect PATTERN", in order (headless only).
         juce::StringArray connectPatterns;
+        // "--tuning FILE.scl" and "--keymap FILE.kbm" as named, or empty; a
+        // keymap comes only with a scale.
+        juce::String tuning;
+        juce::String keymap;
         // For a usage error: what was wrong, as a sentence.
         juce::String error;
     };

@@ -52,6 +52,16 @@ void PadweaveApplication::initialise (const juce::String&)
 
     instrument = std::make_unique<Instrument> (options);
     mainWindow = std::make_unique<MainWindow> (*instrument, startUp);
+
+    // A tuning named on the command line plays over the one the settings
+    // bring, and counts as a change to them.
+    const auto parsed = CommandLine::parse (CommandLine::Program::window, getCommandLineParameterArray());
+    if (parsed.tuning.isNotEmpty())
+    {
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        instrument->loadTuningFiles (here.getChildFile (parsed.tuning),
+                                     parsed.keymap.isEmpty() ? juce::File() : here.getChildFile (parsed.keymap));
+    }
 }
 
 juce::File PadweaveApplication::fileNamedOnCommandLine() const

@@ -102,6 +102,11 @@ void MidiIO::sendPolyAfter (int channel, int note, int value)
                                                            dataByte (value, "aftertouch")));
 }
 
+void MidiIO::sendPitchBend (int channel, int value)
+{
+    send (Port::main, juce::MidiMessage::pitchWheel (channelOf (channel), checked (value, 0, 16383, "pitch bend")));
+}
+
 void MidiIO::sendContController (int channel, int controller, int value)
 {
     sendContController (controllerPort(), channel, controller, value);

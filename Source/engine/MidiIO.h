@@ -56,6 +56,8 @@ public:
     static constexpr int noteOffVelocity = 64;
     void sendNoteOff (int channel, int note);
     void sendPolyAfter (int channel, int note, int value);
+    // A 14-bit pitch bend, 8192 for none, on the main port with the notes.
+    void sendPitchBend (int channel, int value);
 
     // Controllers and channel pressure go to the expression port while
     // expOut is set, else to the main port.

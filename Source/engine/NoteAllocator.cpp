@@ -100,17 +100,26 @@ void NoteAllocator::endAllNotes()
         endNote (pad);
 }
 
-void NoteAllocator::noteOn (int note, int pad, int velocity)
+void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
 {
-    if (! LayoutLeds::isPlayable (note))
+    // Under a tuning the layout's note is a key of the tuning: it sounds as
+    // the nearest MIDI note, bent, or not at all.
+    const auto tuned = bends.tune (layoutNote);
+    if (! tuned)
         return;
+    const int note = tuned->key;
 
     // One note per pad: a pad never loses track of a note it started.
     endNote (pad);
 
     const auto p = static_cast<size_t> (pad);
-    const int channel = channelFor (pad, note);
+    const int channel = channelFor (pad, note, tuned->bend);
     noteStartedAt[p] = ++clock;
+
+    // A bend moves every note of its channel: the notes already there end first.
+    if (tuned->bend != bends.bendOn (channel))
+        endNotesOn (channel, pad);
+    bends.bendChannel (channel, tuned->bend);
 
     // A new touch of a note that sounds strikes it again.
     if (const int sounding = otherPadSounding (pad, channel, note); sounding != noPad)
@@ -131,7 +140,14 @@ void NoteAllocator::noteOn (int note, int pad, int velocity)
         listener->noteStarted (pad, channel);
 }
 
-int NoteAllocator::channelFor (int pad, int note)
+void NoteAllocator::endNotesOn (int channel, int exceptPad)
+{
+    for (int other = 0; other < numPads; ++other)
+        if (other != exceptPad && soundingChannel[static_cast<size_t> (other)] == channel)
+            endNote (other);
+}
+
+int NoteAllocator::channelFor (int pad, int note, int bend)
 {
     int channel = data.channel.load();
     if (routing.expressionMode == ExpressionMode::multiChannelCc)
@@ -140,7 +156,7 @@ int NoteAllocator::channelFor (int pad, int note)
     }
     else if (routing.expressionMode == ExpressionMode::mpe)
     {
-        channel = getNextMemberChannel (note);
+        channel = getNextMemberChannel (note, bend);
         channelLastNote[static_cast<size_t> (channel)] = note;
     }
     else
@@ -185,7 +201,7 @@ int NoteAllocator::getNextChannel()
     return channel;
 }
 
-int NoteAllocator::getNextMemberChannel (int note)
+int NoteAllocator::getNextMemberChannel (int note, int bend)
 {
     const int first = NoteRouting::mpeManagerChannel + 1;
     const int last = NoteRouting::mpeManagerChannel + juce::jlimit (1, NoteRouting::mpeMaxMemberChannels, routing.channelsPerNote);
@@ -209,10 +225,10 @@ int NoteAllocator::getNextMemberChannel (int note)
         return playedThisNote;
     if (freeLongest != 0)
         return freeLongest;
-    return sharedMemberChannel (first, last);
+    return sharedMemberChannel (first, last, bend);
 }
 
-int NoteAllocator::sharedMemberChannel (int first, int last) const
+int NoteAllocator::sharedMemberChannel (int first, int last, int bend) const
 {
     std::array<int, numChannels + 1> notesOn {};
     std::array<std::uint64_t, numChannels + 1> newestStart {};
@@ -223,11 +239,19 @@ int NoteAllocator::sharedMemberChannel (int first, int last) const
         newestStart[c] = std::max (newestStart[c], noteStartedAt[pad]);
     }
 
+    // Channels bent as the note needs come first; in twelve equal steps all are.
+    const auto bentAlike = [this, bend] (int channel) { return bends.bendOn (channel) == bend; };
     int chosen = first;
     for (int channel = first + 1; channel <= last; ++channel)
     {
         const auto c = static_cast<size_t> (channel);
         const auto best = static_cast<size_t> (chosen);
+        if (bentAlike (channel) != bentAlike (chosen))
+        {
+            if (bentAlike (channel))
+                chosen = channel;
+            continue;
+        }
         if (notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
             chosen = channel;
     }

@@ -2,6 +2,7 @@
 
 #include "MidiIO.h"
 #include "NoteRouting.h"
+#include "PitchBends.h"
 
 #include <array>
 #include <cstdint>
@@ -68,8 +69,10 @@ public:
     // up on several), else the one free the longest. When every member
     // channel holds a note, the new note shares a channel without ending
     // any: the one with the fewest notes, and of those the one whose newest
-    // note is the oldest.
-    int getNextMemberChannel (int note);
+    // note is the oldest; while a tuning plays, one of those already bent
+    // as the note needs, if there is one (else noteOn ends the notes of the
+    // chosen channel, as a bend must not move them).
+    int getNextMemberChannel (int note, int bend = PitchBends::centre);
 
     // Ends the pad's note, if it has one, on the channel it started on.
     void endNote (int pad);
@@ -93,6 +96,9 @@ public:
     // Another pad sounding the same note on the same channel as this one does.
     bool sharesNote (int pad, int other) const;
 
+    // The tuning's bends, by channel.
+    PitchBends& pitchBends() { return bends; }
+
     // The velocity the pad's note started with.
     int velocityOf (int pad) const { return startVelocity[static_cast<size_t> (pad)]; }
 
@@ -104,11 +110,12 @@ public:
     std::vector<int> heldPads;
 
 private:
-    int channelFor (int pad, int note);
+    int channelFor (int pad, int note, int bend);
+    void endNotesOn (int channel, int exceptPad);
     void takeChannel (int pad, int channel);
     void leaveChannel (int pad);
     int oldestPadOn (int channel) const;
-    int sharedMemberChannel (int first, int last) const;
+    int sharedMemberChannel (int first, int last, int bend) const;
     void removeHeldPad (int pad);
     int lastHeldPad() const;
     void restoreLatestHeldPad();
@@ -119,6 +126,7 @@ private:
     MidiIO& midi;
     const NoteRouting& routing;
     Listener* listener = nullptr;
+    PitchBends bends { data, midi, routing };
 
     std::array<int, numPads> padChannel {};
     std::array<int, numChannels + 1> channelPad {}; // by channel 1..16; entry 0 unused

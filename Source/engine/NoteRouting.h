@@ -18,6 +18,14 @@ struct NoteRouting
     bool highResolution = false;
     int expressionChannel = 1;  // "CC one channel"
     MidiIO::Port controllerPort = MidiIO::Port::main;
+    // A tuning is loaded that needs a channel per note, but the mode sends
+    // every note on one channel: its notes sound untuned.
+    bool tuningUnplayable = false;
+    // The bend range a tuning plays with (MPE members' or "Multi channel
+    // CC"'s), 0 while no tuning plays.
+    int bendRange = 0;
+    // Which tuning plays: notes started under another end first. 0 while none plays.
+    int tuning = 0;
 
     static constexpr int mpeManagerChannel = 1;
     static constexpr int mpeMaxMemberChannels = 15;
@@ -41,8 +49,18 @@ struct NoteRouting
         r.expressionChannel = r.expressionMode == ExpressionMode::ccOneChannel ? juce::jlimit (1, 16, data.expChan.load()) : 0;
         // A note's messages stay together on the main port in MPE.
         r.controllerPort = controllers && data.exprOut.load() ? MidiIO::Port::expression : MidiIO::Port::main;
+
+        const bool tuned = data.tuning.needsBends();
+        r.tuningUnplayable = tuned && ! r.hasChannelPerNote();
+        if (tuned && r.hasChannelPerNote())
+        {
+            r.bendRange = juce::jlimit (1, 96, mpe ? data.mpeBendRange.load() : data.multiBendRange.load());
+            r.tuning = data.tuning.generation();
+        }
         return r;
     }
+
+    bool playsTuning() const { return bendRange != 0; }
 
     bool hasChannelPerNote() const
     {
@@ -53,7 +71,8 @@ struct NoteRouting
     {
         return expressionMode == o.expressionMode && polyMono == o.polyMono && channelsPerNote == o.channelsPerNote
                && controller == o.controller && highResolution == o.highResolution
-               && expressionChannel == o.expressionChannel && controllerPort == o.controllerPort;
+               && expressionChannel == o.expressionChannel && controllerPort == o.controllerPort
+               && tuningUnplayable == o.tuningUnplayable && bendRange == o.bendRange && tuning == o.tuning;
     }
     bool operator!= (const NoteRouting& o) const { return ! (*this == o); }
 };

@@ -7,6 +7,7 @@ PadPlayer::PadPlayer (MantaData& dataToRead, MidiIO& midiToUse) : data (dataToRe
     routing = NoteRouting::of (data);
     if (routing.expressionMode == ExpressionMode::mpe)
         mpeZone.announce (routing.channelsPerNote);
+    notes.pitchBends().announceRange();
 }
 
 int PadPlayer::curveVelocity (int padValue) const
@@ -23,8 +24,16 @@ void PadPlayer::applyRouting()
     // The notes end on the routing they started with.
     cutAllNotes();
 
+    const bool wasUnplayable = routing.tuningUnplayable;
     routing = wanted;
     mpeZone.announce (routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0);
+
+    auto& bends = notes.pitchBends();
+    if (! routing.playsTuning())
+        bends.straightenAll();
+    bends.announceRange();
+    if (routing.tuningUnplayable && ! wasUnplayable)
+        data.status.report ("The tuning needs a channel per note (MPE or Multi channel CC): notes play untuned");
 }
 
 void PadPlayer::cutAllNotes()
@@ -69,6 +78,7 @@ void PadPlayer::panicButton()
     forgetEverything();
     midi.panicButton();
     mpeZone.announceAgain();
+    notes.pitchBends().announceRange();
 }
 
 void PadPlayer::endAllNotes()
@@ -81,6 +91,8 @@ void PadPlayer::finish()
 {
     std::lock_guard<std::mutex> lock (stateMutex);
     cutAllNotes();
+    // No receiver stays bent after the program either.
+    notes.pitchBends().straightenAll();
     mpeZone.announce (0);
 }
 
@@ -89,6 +101,7 @@ void PadPlayer::receiverConnected()
     std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
     mpeZone.announceAgain();
+    notes.pitchBends().announceRange();
 }
 
 void PadPlayer::connectionStarted()

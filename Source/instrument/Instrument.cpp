@@ -317,3 +317,89 @@ void Instrument::deviceNotOpenable()
         model().status.report (notOpenableMessage);
     }
 }
+
+// ---- the tuning ----
+
+const juce::String Instrument::oneChannelNote = "Poly aftertouch and CC one channel play untuned: choose MPE or Multi channel CC";
+
+bool Instrument::playsUntuned() const
+{
+    const auto mode = checkedMode (model().expressionMode.load());
+    return mode != ExpressionMode::mpe && mode != ExpressionMode::multiChannelCc;
+}
+
+juce::String Instrument::tuningName() const
+{
+    const auto texts = model().tuning.texts();
+    return texts.scale.isEmpty() && texts.mapping.isEmpty() ? juce::String ("12-TET") : model().tuning.tuning().description();
+}
+
+bool Instrument::useTuningTexts (const TuningSettings& texts, const juce::String& fileName)
+{
+    const auto made = Tuning::of (texts);
+    if (! made.tuning)
+    {
+        model().status.report ("Could not load \"" + fileName + "\": " + made.whyNot);
+        return false;
+    }
+    // Notes started under the tuning before end: the engine sees a new routing.
+    applyEdit ([this, &texts] { model().tuning.set (texts); });
+    model().status.report ("Tuning: " + tuningName()
+                           + (playsUntuned() && model().tuning.needsBends() ? " (" + oneChannelNote + ")" : juce::String()));
+    tellListeners ([] (Listener& listener) { listener.settingsReplaced(); });
+    return true;
+}
+
+bool Instrument::readTuningText (juce::String& text, const juce::File& file, int largest)
+{
+    const auto read = scala::readFile (file, largest);
+    if (! read.text)
+    {
+        model().status.report ("Could not load \"" + file.getFileName() + "\": " + read.whyNot);
+        return false;
+    }
+    text = *read.text;
+    return true;
+}
+
+bool Instrument::loadTuningScale (const juce::File& file)
+{
+    auto texts = model().tuning.texts();
+    return readTuningText (texts.scale, file, scala::largestScaleText) && useTuningTexts (texts, file.getFileName());
+}
+
+bool Instrument::loadTuningMapping (const juce::File& file)
+{
+    auto texts = model().tuning.texts();
+    return readTuningText (texts.mapping, file, scala::largestMappingText) && useTuningTexts (texts, file.getFileName());
+}
+
+bool Instrument::loadTuningFiles (const juce::File& scale, const juce::File& mapping)
+{
+    TuningSettings texts;
+    const bool read = readTuningText (texts.scale, scale, scala::largestScaleText)
+                      && (mapping == juce::File() || readTuningText (texts.mapping, mapping, scala::largestMappingText));
+    return read
+           && useTuningTexts (texts, mapping == juce::File() ? scale.getFileName() : scale.getFileName() + ", " + mapping.getFileName());
+}
+
+void Instrument::useTwelveEqualSteps()
+{
+    useTuningTexts ({}, {});
+}
+
+bool Instrument::setBendRanges (int mpeRange, int multiRange)
+{
+    if (mpeRange < 1 || mpeRange > 96 || multiRange < 1 || multiRange > 96)
+    {
+        model().status.report ("A pitch-bend range is a whole number of semitones from 1 to 96");
+        return false;
+    }
+    applyEdit ([this, mpeRange, multiRange] {
+        model().mpeBendRange.store (mpeRange);
+        model().multiBendRange.store (multiRange);
+    });
+    model().status.report ("Pitch-bend range: MPE " + juce::String (mpeRange) + ", Multi channel CC " + juce::String (multiRange)
+                           + " semitones");
+    return true;
+}

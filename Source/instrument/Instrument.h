@@ -109,6 +109,26 @@ public:
     // The kept settings are no longer offered: the user has loaded or saved since.
     void forgetKeptSettings();
 
+    // ---- the tuning ----
+
+    // Loads a Scala scale or keyboard mapping file, keeping the other part of
+    // the tuning; listeners are told what came of it. Returns whether it was taken.
+    bool loadTuningScale (const juce::File& file);
+    bool loadTuningMapping (const juce::File& file);
+    // Both at once (a tuning named at start): the mapping unless it is
+    // File(), taken together or not at all.
+    bool loadTuningFiles (const juce::File& scale, const juce::File& mapping);
+    void useTwelveEqualSteps();
+    // Sets the ranges receivers are told, in semitones (1..96); false, with
+    // a message, for others.
+    bool setBendRanges (int mpeRange, int multiRange);
+    // The name of the tuning that plays: "12-TET", else the scale's description.
+    juce::String tuningName() const;
+    // Whether the expression mode sends every note on one channel, where a
+    // tuning cannot bend notes one by one.
+    bool playsUntuned() const;
+    static const juce::String oneChannelNote;
+
     // ---- the device and the MIDI output ----
 
     // Connects a Manta now or, failing that, looks for one about once a
@@ -145,6 +165,8 @@ private:
     // Remembers the file for the next start and compares the settings with
     // it from now on; returns what the message adds when it cannot be remembered.
     juce::String useSettingsFile (const juce::File& file);
+    bool useTuningTexts (const TuningSettings& texts, const juce::String& fileName);
+    bool readTuningText (juce::String& text, const juce::File& file, int largest);
     // Connects the MIDI outputs as chosen at the last run and keeps them so.
     void keepMidiConnections();
 

@@ -200,6 +200,7 @@ MantaSettings MantaData::snapshot() const
     static_cast<LineGraphSettings&> (s) = lineGraphCurve;
     s.activeLayout = arbActive.load() ? ActiveLayout::free : ActiveLayout::isomorphic;
     s.activeCurve = activeCurve.load() == mapperCurve.curveTable.data() ? ActiveCurve::mapperGraph : ActiveCurve::lineGraph;
+    static_cast<TuningSettings&> (s) = tuning.texts();
     return s;
 }
 
@@ -216,6 +217,7 @@ void MantaData::apply (const MantaSettings& s)
     // The engine plays the loaded curves at once, not only once their editor is shown again.
     mapperCurve.setValues (s);
     lineGraphCurve.setNodes (s);
+    tuning.set (s);
 
     checkedMode (s.activeLayout) == ActiveLayout::free ? activateArbLayout() : activateIsoLayout();
     checkedMode (s.activeCurve) == ActiveCurve::mapperGraph ? activateMapperGraph() : activateLineGraph();

@@ -7,6 +7,7 @@
 #include "MapperCurve.h"
 #include "PadTouches.h"
 #include "StatusReporter.h"
+#include "Tuning.h"
 #include "XmlFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -72,6 +73,9 @@ public:
     std::atomic<std::atomic<DeviceLedMode>*> activeLedMode { nullptr };
     std::atomic<bool> arbActive { false };
     std::atomic<const std::atomic<float>*> activeCurve { nullptr };
+
+    // The tuning the notes play in.
+    LiveTuning tuning;
 
     // Messages for the user's status line, from either thread.
     StatusReporter status;

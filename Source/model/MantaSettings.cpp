@@ -1,5 +1,7 @@
 #include "MantaSettings.h"
 
+#include "Tuning.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -72,6 +74,12 @@ public:
             element.setProperty (nodeKey ('x', k), toVar (nodes[k].x), nullptr);
             element.setProperty (nodeKey ('y', k), toVar (nodes[k].y), nullptr);
         }
+    }
+
+    void operator() (const TextIn& rule, const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            childNamed (rule.element).setProperty (rule.key, text, nullptr);
     }
 
 private:
@@ -217,6 +225,14 @@ public:
         const auto node = child (rule.element);
         if (node.isValid())
             readInt (node, juce::String (rule.element) + " " + rule.key, rule.key, field, rule.lowest, rule.highest);
+    }
+
+    // A text is taken as it is (its content is checked by what uses it); a
+    // file without it holds none, which is no loss to name.
+    void operator() (const TextIn& rule, juce::String& text)
+    {
+        if (pass == Pass::elements)
+            text = root.getChildWithName (rule.element).getProperty (rule.key).toString();
     }
 
     // The slots beyond the nodes in use may hold any finite number; the nodes
@@ -402,5 +418,8 @@ MantaSettings MantaSettings::fromValueTree (const juce::ValueTree& root, juce::S
     const auto nodes = root.getChildWithName ("lineGraphNodes");
     if (nodes.isValid())
         checkNodes (s, nodes, repairs);
+
+    if (const auto made = Tuning::of (static_cast<const TuningSettings&> (s)); ! made.tuning)
+        throw Invalid ("tuning: " + made.whyNot);
     return s;
 }

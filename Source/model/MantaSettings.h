@@ -14,11 +14,12 @@ struct MantaSettings : PanelSettings<Plain>,
                        IsoLayoutSettings<Plain>,
                        ArbLayoutSettings<Plain>,
                        MapperSettings,
-                       LineGraphSettings
+                       LineGraphSettings,
+                       TuningSettings
 {
     // Visits every setting of the given records in the order of the file:
     // the panel's settings, what plays, the isomorphic layout, the free
-    // layout, the drag mapper and the line graph.
+    // layout, the drag mapper, the line graph and the tuning.
     template <typename Visit, typename... Records>
     static void visitAll (Visit&& visit, Records&... records)
     {
@@ -28,6 +29,7 @@ struct MantaSettings : PanelSettings<Plain>,
         visitArbLayoutSettings (visit, part<ArbLayoutSettings<Plain>> (records)...);
         visitMapperSettings (visit, part<MapperSettings> (records)...);
         visitLineGraphSettings (visit, part<LineGraphSettings> (records)...);
+        visitTuningSettings (visit, part<TuningSettings> (records)...);
     }
 
     bool operator== (const MantaSettings& other) const;

@@ -118,6 +118,14 @@ struct WholeNumberIn
     int highest;
 };
 
+// A text kept whole as an attribute of a child element, which is written
+// only while the text is not empty. A file without it holds an empty text.
+struct TextIn
+{
+    const char* element;
+    const char* key;
+};
+
 // The line graph's node slots: "x0", "y0" ... in a child element. What the
 // nodes in use must satisfy is checked after reading (see MantaSettings).
 struct NodeSlots

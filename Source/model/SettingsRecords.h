@@ -4,6 +4,8 @@
 #include "Modes.h"
 #include "SettingRules.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -55,6 +57,8 @@ struct PanelSettings
     Holder<int> expChan { 1 }; // "CC one channel" sends on this channel
     Holder<int> mpeMembers { 15 }; // MPE: member channels 2..mpeMembers + 1
     Holder<PolyMono> polyMono { PolyMono::polyphonic };
+    Holder<int> mpeBendRange { 48 };  // MPE member channels, as MPE receivers assume
+    Holder<int> multiBendRange { 2 }; // "Multi channel CC", as every synthesiser assumes
 };
 
 // The rule of each panel setting, named once: the panel's boxes are bound to
@@ -87,6 +91,11 @@ struct PanelRules
     static constexpr setting::ModeNumber<PolyMono> polyMono { "polyMono",
                                                               { "Polyphonic", "Mono Legato", "Mono Retrig" },
                                                               setting::WholeNumber::quietWhenMissing };
+    // Added with tunings: the pitch-bend range receivers are told, in
+    // semitones; a file without them takes the receivers' usual ranges. Set
+    // in the tuning menu, not by a box of the panel.
+    static constexpr setting::WholeNumber mpeBendRange { "mpeBendRange", 1, 96, {}, setting::WholeNumber::quietWhenMissing };
+    static constexpr setting::WholeNumber multiBendRange { "multiBendRange", 1, 96, {}, setting::WholeNumber::quietWhenMissing };
 };
 
 template <typename Visit, typename... Records>
@@ -108,6 +117,8 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     visit (R::expChan, records.expChan...);
     visit (R::mpeMembers, records.mpeMembers...);
     visit (R::polyMono, records.polyMono...);
+    visit (R::mpeBendRange, records.mpeBendRange...);
+    visit (R::multiBendRange, records.multiBendRange...);
 }
 
 // Calls `use` with the field of `record` that a rule of PanelRules describes.
@@ -168,6 +179,24 @@ void visitPlayingSettings (Visit&& visit, Records&... records)
 constexpr setting::Entries<LedColour> ledColours (const char* element, size_t saved)
 {
     return { element, LedColour::off, LedColour::red, saved };
+}
+
+// The tuning: the texts of a Scala scale and keyboard mapping, kept whole so
+// that a settings file copied elsewhere plays the same. Empty texts: twelve
+// equal steps at A 440 (no scale), the Scala default mapping (no mapping).
+// Plain only: the live model keeps the tuning made from them (LiveTuning).
+struct TuningSettings
+{
+    juce::String scale;
+    juce::String mapping;
+};
+
+template <typename Visit, typename... Records>
+void visitTuningSettings (Visit&& visit, Records&... records)
+{
+    using namespace setting;
+    visit (TextIn { "tuning", "scale" }, records.scale...);
+    visit (TextIn { "tuning", "mapping" }, records.mapping...);
 }
 
 // Every pad's note (-150..210 are kept; only 0..127 sound) and the layout's LEDs.

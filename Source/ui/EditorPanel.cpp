@@ -49,6 +49,12 @@ EditorPanel::EditorPanel (MantaData& dataToEdit, EditHistory& history) : data (d
                    "activate and set the free note layout and attached led settings", EditMode::freeLayout);
     expGraphButton.setToggleState (true, juce::dontSendNotification);
 
+    // Under a tuning the pads name their degree and period instead of a note.
+    for (auto* editor : { static_cast<LayoutEditor*> (&isoEditor), static_cast<LayoutEditor*> (&arbEditor) })
+        editor->labelOf = [this] (int note) {
+            const auto tuned = data.tuning.labelOf (note);
+            return tuned.isNotEmpty() ? tuned : NoteLayout::labelOf (note);
+        };
     isoEditor.isPlaying = [this] { return ! data.arbActive.load(); };
     arbEditor.isPlaying = [this] { return data.arbActive.load(); };
     showWhatPlays();

@@ -110,7 +110,7 @@ void LayoutEditor::paint (juce::Graphics& g)
 {
     touches.deviceLedMode = layout.deviceLedMode().load();
     PadHoneycomb::paint (g, getLocalBounds(), { padMargin, rowOverlap, padSize, getHeight() }, layout.ledArrays(), look,
-                         touches, padCentres, padPaths);
+                         touches, padCentres, padPaths, labelOf);
 }
 
 void LayoutEditor::mouseDownLeds (const juce::MouseEvent& event)

@@ -45,6 +45,8 @@ public:
     // Whether this editor's layout is the one that plays; the label beside
     // the pads says "playing" or "not playing".
     std::function<bool()> isPlaying;
+    // Each pad's label for its note; the note's name unless replaced.
+    std::function<juce::String (int note)> labelOf = NoteLayout::labelOf;
     void showWhetherPlaying();
 
     // Where the user's changes go to be undone.

@@ -97,7 +97,7 @@ LedColour PadHoneycomb::colourShown (LedColour ledShown, int note, bool pressed,
 
 void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
                           const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
-                          Paths& paths)
+                          Paths& paths, const std::function<juce::String (int note)>& labelOf)
 {
     g.fillAll (juce::Colours::lightgrey);
     g.setColour (juce::Colours::grey);
@@ -140,7 +140,7 @@ void PadHoneycomb::paint (juce::Graphics& g, juce::Rectangle<int> bounds, const 
         g.setColour (textColourOn (fill, look));
         const juce::Rectangle<int> square (static_cast<int> (centre.x) - half, static_cast<int> (centre.y) - half,
                                            geometry.padSize, geometry.padSize);
-        g.drawFittedText (NoteLayout::labelOf (note), square, juce::Justification::centred, 1, controls::squash);
+        g.drawFittedText (labelOf (note), square, juce::Justification::centred, 1, controls::squash);
     }
 }
 

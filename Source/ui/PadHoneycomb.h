@@ -73,7 +73,7 @@ public:
     // A pressed pad gets a ring inside its rim that thickens with pressure.
     static void paint (juce::Graphics& g, juce::Rectangle<int> bounds, const Geometry& geometry,
                        const LayoutLedArrays& arrays, const Look& look, const Touches& touches, Centres& centres,
-                       Paths& paths);
+                       Paths& paths, const std::function<juce::String (int note)>& labelOf);
 
     static juce::Colour colourOf (LedColour colour, const Look& look);
 

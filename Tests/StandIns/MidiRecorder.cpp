@@ -58,6 +58,8 @@ std::string MidiRecorder::describe (const Sent& s)
         text += "cc " + std::to_string (m.getControllerNumber()) + "=" + std::to_string (m.getControllerValue());
     else if (m.isChannelPressure())
         text += "pressure " + std::to_string (m.getChannelPressureValue());
+    else if (m.isPitchWheel())
+        text += "bend " + std::to_string (m.getPitchWheelValue());
     else
         text += m.getDescription().toStdString();
     return text;

@@ -70,6 +70,39 @@ TEST_P (CommandLineTest, ParsesAsExpected)
 
 INSTANTIATE_TEST_SUITE_P (Arguments, CommandLineTest, ::testing::ValuesIn (cases));
 
+// A tuning for either program: a scale, and a keymap only with it.
+TEST (CommandLineTuning, TakesAScaleAndAKeymapOnlyWithIt)
+{
+    struct Case
+    {
+        Program program;
+        juce::StringArray arguments;
+        Action action;
+        const char* tuning;
+        const char* keymap;
+        const char* file;
+        const char* errorPart;
+    };
+    const Case tuningCases[] {
+        { Program::window, { "--tuning", "31.scl" }, Action::run, "31.scl", "", "", "" },
+        { Program::window, { "--tuning", "19.scl", "live.manta", "--keymap", "a.kbm" }, Action::run, "19.scl", "a.kbm", "live.manta", "" },
+        { Program::headless, { "--tuning=19.scl", "--connect", "FLUID", "live.manta" }, Action::run, "19.scl", "", "live.manta", "" },
+        { Program::window, { "live.manta", "--tuning" }, Action::usageError, "", "", "", "--tuning needs a file name after it" },
+        { Program::window, { "--tuning=" }, Action::usageError, "", "", "", "not empty" },
+        { Program::headless, { "--keymap", "a.kbm" }, Action::usageError, "", "", "", "--keymap needs --tuning with it" },
+    };
+    for (const auto& c : tuningCases)
+    {
+        const auto parsed = CommandLine::parse (c.program, c.arguments);
+        const auto shown = c.arguments.joinIntoString (" ");
+        EXPECT_EQ (parsed.action, c.action) << shown;
+        EXPECT_EQ (parsed.tuning, c.tuning) << shown;
+        EXPECT_EQ (parsed.keymap, c.keymap) << shown;
+        EXPECT_EQ (parsed.file, c.file) << shown;
+        EXPECT_TRUE (parsed.error.contains (c.errorPart)) << shown << ": " << parsed.error;
+    }
+}
+
 // What each answer prints, where, and the exit status a shell sees.
 TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
 {

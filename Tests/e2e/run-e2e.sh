@@ -421,4 +421,30 @@ endBySignal HUP
 runOnce "$base/signal-int"
 endBySignal INT
 
+# A tuning named on the command line: 19 equal steps, played in MPE. Each
+# note is the nearest key bent the rest of the way on its own channel, the
+# bend before the note-on. Worked out apart from the program: key 30 (pad 0)
+# is 30 steps of 12/19 semitones below middle C, 41.0526, so key 41 bent
+# 0.0526 of a 48-semitone range, 8192 + 9 = 8201; key 32 (pad 1) is 42.3158,
+# key 42 bent 8192 + 54 = 8246.
+sed 's/ expressionMode="1"/ expressionMode="5"/' "$here/../model/data/default.manta" > "$base/mpe.manta"
+runOnce "$base/start-tuned" "$base/mpe.manta" --tuning "$here/../../packaging/examples/19edo.scl"
+waitFor "the tuning loaded" stateIs status "Tuning: 19 equal divisions of the octave"
+command press 0 150
+command press 1 150
+bentBefore() { # <bend> <key>: on one channel, the bend and then the note-on
+    awk -v bend="$1" -v key="$2" '
+        $3 == "bend" && $4 == bend { bent[$2] = 1 }
+        $3 == "on" && $4 == key && bent[$2] { found = 1 }
+        END { exit !found }' "$out/midi.txt"
+}
+waitFor "pad 0 bent to 41.0526" bentBefore 8201 41
+waitFor "pad 1 bent to 42.3158" bentBefore 8246 42
+command release 0
+command release 1
+# The tuning is a change to the file it started with: ended without a question.
+endBySignal TERM
+# The program's last MIDI leaves no member channel bent.
+midiHas "main ch2 bend 8192" || fail "channel 2 left bent"
+
 echo "end-to-end test passed"

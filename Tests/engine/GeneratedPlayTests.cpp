@@ -31,7 +31,8 @@ class PlayGenerator
 {
 public:
     PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
-        : random (seed), mpeRandom (seed + 7919u), manta (engine), data (engine.data), checker (midiChecker)
+        : random (seed), mpeRandom (seed + 7919u), tuningRandom (seed + 104729u), manta (engine), data (engine.data),
+          checker (midiChecker)
     {
         // Each sequence starts from settings of its own, so that few steps
         // reach modes far from the defaults.
@@ -60,6 +61,9 @@ public:
             case 2: receiverConnects(); break;
             default: break;
         }
+        // Tunings, from a stream of their own too.
+        if (std::uniform_int_distribution<int> (0, 24) (tuningRandom) == 0)
+            changeTuning();
         noteHeldPadsIfRoutingChanged();
         checker.perNoteChannels = manta.player.routingInForce().hasChannelPerNote();
 
@@ -122,6 +126,9 @@ public:
         for (int pad : notes.heldPads)
             if (held.count (pad) == 0 || ! monoHeld.insert (pad).second)
                 return "pad " + std::to_string (pad) + " is held twice or after its release in the mono modes";
+
+        if (const auto problem = pitchProblems(); ! problem.empty())
+            return problem;
 
         const auto& routing = manta.player.routingInForce();
         const int zoneWanted = routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0;
@@ -418,6 +425,70 @@ private:
     }
 
     // A setting as the panel changes it: stored, then applied or panicked.
+    // A tuning, twelve equal steps among them, with bend ranges of their own.
+    void changeTuning()
+    {
+        static const char* const names[] = { "none", "12-EDO", "19-EDO", "31-EDO", "just, white keys only" };
+        static const int mpeRanges[] = { 1, 2, 12, 48, 96 };
+        static const int multiRanges[] = { 1, 2, 12 };
+        const auto draw = [this] (int highest) { return std::uniform_int_distribution<int> (0, highest) (tuningRandom); };
+        const int which = draw (4);
+        const int mpeRange = mpeRanges[draw (4)], multiRange = multiRanges[draw (2)];
+        setting ("tuning " + std::string (names[which]) + ", bend ranges " + std::to_string (mpeRange) + " and "
+                     + std::to_string (multiRange),
+                 [&] {
+                     data.tuning.set (tuningTexts (which));
+                     data.mpeBendRange = mpeRange;
+                     data.multiBendRange = multiRange;
+                 });
+    }
+
+    static TuningSettings tuningTexts (int which)
+    {
+        const auto equal = [] (int steps) {
+            juce::String text = "equal\n" + juce::String (steps) + "\n";
+            for (int k = 1; k <= steps; ++k)
+                text << juce::String (1200.0 * k / steps, 6) << "\n";
+            return text;
+        };
+        switch (which)
+        {
+            case 1: return { equal (12), {} };
+            case 2: return { equal (19), {} };
+            case 3: return { equal (31), {} };
+            case 4: return { "just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n",
+                             "12\n0\n127\n60\n69\n440\n7\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n" };
+            default: return {};
+        }
+    }
+
+    // Every sounding note was started at a pitch the tuning gives (within
+    // one bend step), or, when no tuning plays, unbent on its key.
+    std::string pitchProblems() const
+    {
+        auto& notes = manta.player.noteAllocator();
+        const auto& routing = manta.player.routingInForce();
+        for (int pad = 0; pad < 48; ++pad)
+        {
+            if (! notes.isSounding (pad))
+                continue;
+            const int key = notes.soundingNoteOf (pad);
+            const double heard = checker.pitchOf (notes.soundingChannelOf (pad), key);
+            bool inTune = std::abs (heard - key) < 1.0e-9;
+            if (routing.playsTuning())
+            {
+                inTune = false;
+                for (int k = 0; k < 128 && ! inTune; ++k)
+                    if (const auto pitch = data.tuning.pitchOf (k))
+                        inTune = std::abs (static_cast<double> (*pitch) - heard) <= routing.bendRange / 8192.0;
+            }
+            if (! inTune)
+                return "pad " + std::to_string (pad) + " sounds at pitch " + std::to_string (heard) + " on key "
+                       + std::to_string (key) + ", which the tuning in force does not give";
+        }
+        return {};
+    }
+
     void setting (const std::string& name, const std::function<void()>& change, bool panics = false)
     {
         log ("setting " + name);
@@ -472,6 +543,7 @@ private:
 
     std::mt19937 random;
     std::mt19937 mpeRandom;
+    std::mt19937 tuningRandom;
     MyManta& manta;
     MantaData& data;
     MidiChecker& checker;

@@ -1,11 +1,24 @@
 #include "MidiChecker.h"
 
-MidiChecker::MidiChecker (std::set<int> sliderControllerNumbers) : sliderControllers (std::move (sliderControllerNumbers)) {}
+MidiChecker::MidiChecker (std::set<int> sliderControllerNumbers) : sliderControllers (std::move (sliderControllerNumbers))
+{
+    rpnMsb.fill (127);
+    rpnLsb.fill (127);
+    bendRange.fill (2); // what a receiver assumes until told
+    bend.fill (8192);
+}
 
 MidiChecker::MidiChecker (MidiIO& midiToWatch, std::set<int> sliderControllerNumbers)
-    : midi (&midiToWatch), sliderControllers (std::move (sliderControllerNumbers))
+    : MidiChecker (std::move (sliderControllerNumbers))
 {
+    midi = &midiToWatch;
     midi->addObserver (this);
+}
+
+double MidiChecker::pitchOf (int channel, int key) const
+{
+    const auto found = startPitch.find ({ channel, key });
+    return found == startPitch.end() ? -1000.0 : found->second;
 }
 
 MidiChecker::~MidiChecker()
@@ -71,6 +84,14 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
         }
         if (! sounding.insert ({ channel, message.getNoteNumber() }).second)
             problem ("a note-on for a note already sounding", message);
+        const auto c = static_cast<size_t> (channel);
+        startPitch[{ channel, message.getNoteNumber() }] = message.getNoteNumber() + (bend[c] - 8192) * bendRange[c] / 8192.0;
+    }
+    else if (message.isPitchWheel())
+    {
+        if (notesOnChannel (channel) > 0)
+            problem ("a bend moved a sounding note", message);
+        bend[static_cast<size_t> (channel)] = message.getPitchWheelValue();
     }
     else if (message.isNoteOff())
     {
@@ -150,14 +171,21 @@ void MidiChecker::expressionLeftOn (int channel, const std::string& when, const 
 
 void MidiChecker::controller (int port, int channel, int number, int value, const juce::MidiMessage& message)
 {
-    // The zone announcement: RPN 6 on the manager channel.
-    if (channel == 1 && (number == 101 || number == 100 || number == 6))
+    // The zone announcement: RPN 6 on the manager channel; the bend range: RPN 0.
+    const auto c = static_cast<size_t> (channel);
+    if (number == 101 || number == 100 || (number == 6 && rpnMsb[c] != 127))
     {
         if (number == 101)
-            rpnMsb = value;
+            rpnMsb[c] = value;
         else if (number == 100)
-            rpnLsb = value;
-        else if (rpnMsb == 0 && rpnLsb == 6)
+            rpnLsb[c] = value;
+        else if (rpnMsb[c] == 0 && rpnLsb[c] == 0)
+        {
+            if (value != bendRange[c] && notesOnChannel (channel) > 0)
+                problem ("the bend range changed over a sounding note", message);
+            bendRange[c] = value;
+        }
+        else if (channel == 1 && rpnMsb[c] == 0 && rpnLsb[c] == 6)
         {
             if (value != zoneMembers && soundingNotes() > 0)
                 problem ("the MPE zone changed over sounding notes", message);

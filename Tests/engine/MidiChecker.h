@@ -3,6 +3,7 @@
 #include "MidiIO.h"
 #include "MidiRecorder.h"
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -25,6 +26,8 @@
 //     another member channel is free, pressure on a member channel without
 //     a note (but for the value that comes just before the note-on), a
 //     change of the zone while notes sound (the same zone again is fine);
+//   - a pitch bend, or a change of bend range (the same range again is
+//     fine), on a channel where a note sounds (it would move the note);
 // and, once every pad is released (allReleased), a note still sounding or a
 // pad's expression left anywhere but 0.
 class MidiChecker final : public MidiIO::Observer
@@ -53,6 +56,10 @@ public:
     int zoneAnnouncements = 0;
     int zone() const { return zoneMembers; }
 
+    // The pitch a sounding note was started at, in MIDI note units: its key
+    // moved by its channel's bend under the range the channel was told.
+    double pitchOf (int channel, int key) const;
+
     std::vector<std::string> problems;
 
 private:
@@ -79,5 +86,6 @@ private:
     std::pair<int, int> lastNoteKey;
     juce::MidiMessage lastNoteOff;
     int zoneMembers = 0;
-    int rpnMsb = 127, rpnLsb = 127;
+    std::array<int, 17> rpnMsb, rpnLsb, bendRange, bend; // by channel 1..16
+    std::map<std::pair<int, int>, double> startPitch;
 };

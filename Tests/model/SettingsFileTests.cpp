@@ -1,4 +1,5 @@
 #include "MantaData.h"
+#include "Tuning.h"
 #include "ModePrinting.h"
 #include "TestTime.h"
 
@@ -69,6 +70,10 @@ void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
         EXPECT_EQ (a.nodeArray[k].x, b.nodeArray[k].x) << "node " << k;
         EXPECT_EQ (a.nodeArray[k].y, b.nodeArray[k].y) << "node " << k;
     }
+    EXPECT_EQ (a.mpeBendRange, b.mpeBendRange);
+    EXPECT_EQ (a.multiBendRange, b.multiBendRange);
+    EXPECT_EQ (a.scale, b.scale);
+    EXPECT_EQ (a.mapping, b.mapping);
 }
 
 // Every saved setting away from its default, all within the usable ranges.
@@ -121,6 +126,11 @@ MantaSettings unusualSettings()
     const float ys[] = { 0.1f, 0.9f, 0.333f, 1, 0, 0, 0, 0, 0, 0.5f };
     for (size_t k = 0; k < 10; ++k)
         s.nodeArray[k] = { xs[k], ys[k] };
+    s.mpeBendRange = 24;
+    s.multiBendRange = 12;
+    // Quotes, angle brackets and line ends, as XML has to escape them.
+    s.scale = "! 5edo.scl \"<&>\"\r\n5 equal steps\n5\n240.0\n480.0\n720.0\n960.0\n2/1 'octave'\n";
+    s.mapping = "5\n0\n127\n60\n69\n440.0\n5\n0\n1\nx\n3\n4\n";
     return s;
 }
 
@@ -170,7 +180,7 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
         { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
         { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" }, { "expChan", "1" },
         { "mpeMembers", "15" },
-        { "polyMono", "1" }, { "activeLayout", "1" }, { "activeCurve", "1" },
+        { "polyMono", "1" }, { "mpeBendRange", "48" }, { "multiBendRange", "2" }, { "activeLayout", "1" }, { "activeCurve", "1" },
         { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
         { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
     };
@@ -469,6 +479,8 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
     const Case cases[] {
         { "expChan", &PanelSettings<Shared>::expChan, 7, 1 },
         { "mpeMembers", &PanelSettings<Shared>::mpeMembers, 1, 15 },
+        { "mpeBendRange", &PanelSettings<Shared>::mpeBendRange, 96, 48 },
+        { "multiBendRange", &PanelSettings<Shared>::multiBendRange, 24, 2 },
     };
     for (const auto& c : cases)
     {
@@ -911,9 +923,27 @@ TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
     longest.numNodes = 10;
     for (auto* notes : { &longest.isoNote, &longest.arbNote })
         notes->fill (-149);
+    static_cast<TuningSettings&> (longest) = {};
     const auto written = temp.file ("longest.manta");
     ASSERT_EQ (MantaData::saveToFile (longest.toValueTree(), written).outcome, FileResult::succeeded);
     EXPECT_LT (written.getSize() * 4, static_cast<juce::int64> (limit)) << "room to spare for settings to come";
+
+    // The largest tuning a file may keep, in comments XML escapes sixfold,
+    // still leaves a file that loads.
+    auto tuned = longest;
+    for (juce::String scale = "Quoted\n1\n2/1\n"; Tuning::of (TuningSettings { scale, tuned.mapping }).tuning;
+         scale = "! " + juce::String::repeatedString ("\"", 60) + "\n" + scale)
+        tuned.scale = scale;
+    tuned.mapping = "0\n0\n127\n60\n69\n440.0\n0\n";
+    while (! Tuning::of (tuned).tuning)
+        tuned.scale = tuned.scale.fromFirstOccurrenceOf ("\n", false, false);
+    EXPECT_GT (tuned.scale.length(), 4000);
+    const auto withTuning = temp.file ("tuned.manta");
+    ASSERT_EQ (MantaData::saveToFile (tuned.toValueTree(), withTuning).outcome, FileResult::succeeded);
+    MantaData tunedData;
+    const auto tunedLoad = tunedData.loadFromFile (withTuning);
+    ASSERT_EQ (tunedLoad.outcome, FileResult::succeeded) << tunedLoad.message << " (" << withTuning.getSize() << " bytes)";
+    EXPECT_EQ (tunedData.tuning.texts().scale, tuned.scale);
 
     // A written file padded with a comment to exactly the limit loads; one byte more does not.
     juce::MemoryBlock bytes;
@@ -1105,5 +1135,49 @@ TEST (SettingsFile, DamagedCopiesOfAFileAreRefusedOrLoadWhole)
         MantaData again;
         ASSERT_EQ (again.loadFromFile (file).outcome, FileResult::succeeded) << trace;
         ASSERT_EQ (again.snapshot(), loaded) << trace;
+    }
+}
+
+TEST (SettingsFile, TheTuningIsKeptWholeAndMalformedOnesAreRefusedWithTheirLine)
+{
+    // A file's tuning plays once it is loaded.
+    const auto settings = unusualSettings();
+    MantaData data;
+    ASSERT_EQ (data.loadFromText (settings.toValueTree().toXmlString(), "tuned.manta").outcome, FileResult::succeeded);
+    EXPECT_EQ (data.tuning.texts().scale, settings.scale);
+    EXPECT_EQ (data.tuning.texts().mapping, settings.mapping);
+    EXPECT_TRUE (data.tuning.needsBends());
+    EXPECT_FLOAT_EQ (*data.tuning.pitchOf (69), 69.0f) << "the mapping's reference key";
+    EXPECT_FALSE (data.tuning.pitchOf (62).has_value()) << "the mapping's x";
+    EXPECT_NEAR (*data.tuning.pitchOf (61), 69.0f - 8.0f * 2.4f, 1.0e-4f) << "eight 240-cent steps below A";
+    EXPECT_EQ (data.tuning.tuning().description(), "5 equal steps");
+
+    // A file without one plays twelve equal steps, and says nothing of it.
+    auto older = settings.toValueTree();
+    older.removeChild (older.getChildWithName ("tuning"), nullptr);
+    const auto result = data.loadFromText (older.toXmlString(), "older.manta");
+    ASSERT_EQ (result.outcome, FileResult::succeeded);
+    EXPECT_EQ (result.detail, "");
+    EXPECT_FALSE (data.tuning.needsBends());
+    EXPECT_FLOAT_EQ (*data.tuning.pitchOf (61), 61.0f);
+
+    struct Case
+    {
+        const char* scale;
+        const char* mapping;
+        const char* mustMention;
+    };
+    const Case cases[] { { "Bad\n2\n100.0\n", "", "tuning: its scale, line 4: the file ends after 1 of 2 pitches" },
+                         { "Good\n1\n2/1\n", "12\n0\n127\n60\n69\n-440\n", "tuning: its mapping, line 6" } };
+    for (const auto& c : cases)
+    {
+        data.apply (settings);
+        auto bad = settings;
+        bad.scale = c.scale;
+        bad.mapping = c.mapping;
+        const auto refused = data.loadFromText (bad.toValueTree().toXmlString(), "bad.manta");
+        EXPECT_EQ (refused.outcome, FileResult::failed) << c.scale;
+        EXPECT_TRUE (refused.message.contains (c.mustMention)) << refused.message;
+        EXPECT_EQ (data.snapshot(), settings) << "a refused file changes nothing";
     }
 }

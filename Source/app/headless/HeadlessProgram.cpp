@@ -19,6 +19,9 @@ HeadlessProgram::HeadlessProgram (const Options& options) : player (options.inst
 {
     player.addListener (this);
     loadAtStart (options.fileToLoad);
+    // A tuning named at start plays over the one the settings file brings.
+    if (options.tuning != juce::File())
+        player.loadTuningFiles (options.tuning, options.keymap);
     keepMidiConnections (options.connectPatterns);
     player.connect();
 }
@@ -82,6 +85,11 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
     if (commandLine.file.isNotEmpty())
         options.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.file);
     options.connectPatterns = commandLine.connectPatterns;
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    if (commandLine.tuning.isNotEmpty())
+        options.tuning = here.getChildFile (commandLine.tuning);
+    if (commandLine.keymap.isNotEmpty())
+        options.keymap = here.getChildFile (commandLine.keymap);
     // The same place as the window's, so that a board set up with the window
     // plays the same settings without it.
     options.instrument.memory = LastSettingsFile::defaultStorage();

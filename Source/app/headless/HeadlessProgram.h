@@ -18,6 +18,9 @@ public:
         juce::File fileToLoad;
         // The MIDI destinations to connect, as "client:port" patterns.
         juce::StringArray connectPatterns;
+        // A Scala scale and keyboard mapping named at start, or File().
+        juce::File tuning;
+        juce::File keymap;
         Instrument::Options instrument;
     };
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "MidiIO.h"
+#include "NoteRouting.h"
+
+#include <array>
+#include <optional>
+
+// Plays a tuning through pitch bend: each note goes out as the MIDI key
+// nearest its pitch, bent the rest of the way on its own channel before its
+// note-on, with the bend range the receiver was told (RPN 0). Keeps the bend
+// each channel was last sent, so that a bend goes out only when it changes
+// (in twelve equal steps never, so the output is then what it always was)
+// and never while another note sounds on that channel.
+//
+// A plain class of the engine thread; PadPlayer guards it.
+class PitchBends final
+{
+public:
+    static constexpr int centre = 8192;
+    static constexpr int numChannels = 16;
+
+    PitchBends (const MantaData& dataToRead, MidiIO& midiToUse, const NoteRouting& routingInForce)
+        : data (dataToRead), midi (midiToUse), routing (routingInForce)
+    {
+        sentBend.fill (centre);
+    }
+
+    struct TunedNote
+    {
+        int key;
+        int bend;
+    };
+
+    // The key and bend a layout note sounds as under the routing in force:
+    // the note itself, unbent, unless the routing plays a tuning; nothing
+    // for a note the tuning leaves silent or bends cannot reach.
+    std::optional<TunedNote> tune (int note) const;
+
+    // The 14-bit bend that moves a key by `semitones` under a range of
+    // `range` semitones, rounded to the nearest step and held within MIDI.
+    static int bendFor (double semitones, int range);
+
+    // Before a note-on: the channel's bend, sent only when it differs.
+    void bendChannel (int channel, int bend);
+    int bendOn (int channel) const { return sentBend[static_cast<size_t> (channel)]; }
+
+    // Tells the note channels of a routing that plays a tuning their bend
+    // range: MPE's member channels (after the zone message), every channel
+    // of "Multi channel CC". Nothing for any other routing.
+    void announceRange();
+
+    // A routing that plays no tuning leaves no channel bent: its notes sound
+    // where the keys are.
+    void straightenAll();
+
+private:
+    const MantaData& data;
+    MidiIO& midi;
+    const NoteRouting& routing;
+    std::array<int, numChannels + 1> sentBend {}; // by channel 1..16
+};
