@@ -113,7 +113,7 @@ waitFor "its note-off" midiAtLeast 1 '^main ch7 off 30 v64$'
 printf '<?xml version="1.0"?>\n<MantaSettings channel="9"' > "$settings"
 kill -HUP $pid
 waitFor "the refusal said" said "Playing on with the settings in use"
-grep -q '^Could not load "concert.manta" : ' "$dir/stdout.txt" || fail "no reason given for the refusal"
+grep -q '^Could not load "concert.manta": ' "$dir/stdout.txt" || fail "no reason given for the refusal"
 command press 0 150
 waitFor "channel 7 still plays" midiAtLeast 2 '^main ch7 on 30 '
 kill -0 $pid || fail "the program ended on a damaged file"
