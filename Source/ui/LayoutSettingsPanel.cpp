@@ -7,10 +7,12 @@ namespace
 const juce::Colour lightBlue (0xffadd8e6);
 } // namespace
 
-LayoutSettingsPanel::LayoutSettingsPanel (MantaData& dataToEdit, EditHistory& historyToUse)
-    : data (dataToEdit), history (historyToUse)
+LayoutSettingsPanel::LayoutSettingsPanel (Instrument& instrument)
+    : data (instrument.model()), history (instrument.history()), tuningMenu (instrument)
 {
     using namespace controls;
+
+    addAndMakeVisible (tuningMenu);
 
     setUpLabel (*this, layoutLabel, "layoutLabel", "Layout and LED Settings");
 
@@ -89,6 +91,7 @@ void LayoutSettingsPanel::layOut (const PanelGrid& grid)
     place (copyNotesButton, controls::truncated (x, grid.rowTop (5), wide, rh));
     place (copyLedsFreeToIsoBox, controls::truncated (x, grid.rowTop (6), wide, rh));
     place (copyLedsIsoToFreeBox, controls::truncated (x, grid.rowTop (7), wide, rh));
+    place (tuningMenu, controls::truncated (x, grid.rowTop (8), wide, rh));
 }
 
 void LayoutSettingsPanel::paint (juce::Graphics& g)

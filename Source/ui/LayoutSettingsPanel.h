@@ -1,15 +1,18 @@
 #pragma once
 
-#include "EditHistory.h"
-#include "MantaData.h"
+#include "Instrument.h"
 #include "PanelPart.h"
+#include "TuningMenu.h"
 
 // The right panel: transposition of the active layout and the copies between
-// the two layouts, each a step the user can undo.
+// the two layouts, each a step the user can undo, and the tuning.
 class LayoutSettingsPanel final : public PanelPart
 {
 public:
-    LayoutSettingsPanel (MantaData& dataToEdit, EditHistory& historyToUse);
+    explicit LayoutSettingsPanel (Instrument& instrument);
+
+    // Shows the tuning the model holds.
+    void loadFromModel() { tuningMenu.loadFromModel(); }
 
     void layOut (const PanelGrid& grid) override;
     void paint (juce::Graphics& g) override;
@@ -29,6 +32,7 @@ private:
     juce::TextButton copyNotesButton;
     juce::ComboBox copyLedsFreeToIsoBox;
     juce::ComboBox copyLedsIsoToFreeBox;
+    TuningMenu tuningMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LayoutSettingsPanel)
 };

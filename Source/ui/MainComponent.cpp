@@ -206,5 +206,6 @@ void MainContentComponent::loadGuiFromModel()
     std::cout << "refreshing gui from model" << std::endl;
     topBar.loadFromModel();
     expressionSettings.loadFromModel();
+    layoutSettings.loadFromModel();
     editorPanel.loadFromModel();
 }

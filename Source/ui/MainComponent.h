@@ -97,7 +97,7 @@ private:
     MidiToMenu midiToMenu { shown.midiConnections() };
     TopBar topBar { shown };
     ExpressionSettingsPanel expressionSettings { shown };
-    LayoutSettingsPanel layoutSettings { data, shown.history() };
+    LayoutSettingsPanel layoutSettings { shown };
     EditorPanel editorPanel { data, shown.history() };
 
     juce::String shownTitle;

@@ -73,7 +73,6 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
                                           instrument.messagesSent (MidiIO::Port::expression) };
     };
     addAndMakeVisible (stateArea);
-    addAndMakeVisible (tuningMenu);
     showMidiState();
 
     settingbox::setUp (*this, polyMonoBox, "polyMonoBox", "poly/monophonic mode", PanelRules::polyMono);
@@ -104,10 +103,9 @@ void TopBar::layOut (const PanelGrid& grid)
     place (connectButton, controls::truncated (m + 6 * u, top, wide, rh));
     place (polyMonoBox, controls::truncated (m, grid.rowTop (1), wide, rh));
     // The rest of the second row, under the file menu to the connect button:
-    // the state, the tuning, then where the MIDI goes.
+    // the state, then where the MIDI goes.
     const int menuUnits = midiToButton != nullptr ? 1 : 0;
-    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), (4 - menuUnits) * u - grid.halfMargin, rh));
-    place (tuningMenu, controls::truncated (m + (6 - menuUnits) * u, grid.rowTop (1), wide, rh));
+    place (stateArea, controls::truncated (m + 2 * u, grid.rowTop (1), (6 - menuUnits) * u - grid.halfMargin, rh));
     if (midiToButton != nullptr)
         place (*midiToButton, controls::truncated (m + 7 * u, grid.rowTop (1), cw, rh));
 }
@@ -133,7 +131,6 @@ void TopBar::loadFromModel()
     settingbox::load (channelBox, PanelRules::channel, data);
     settingbox::load (pollIntervalBox, PanelRules::pollInterval, data);
     settingbox::load (polyMonoBox, PanelRules::polyMono, data);
-    tuningMenu.loadFromModel();
 }
 
 void TopBar::handleFileBox (int index)

@@ -4,7 +4,6 @@
 #include "PanelPart.h"
 #include "SettingsFileDialogs.h"
 #include "StateArea.h"
-#include "TuningMenu.h"
 
 #include <functional>
 
@@ -67,7 +66,6 @@ private:
     juce::ComboBox polyMonoBox;
     StateArea stateArea;
     juce::Button* midiToButton = nullptr;
-    TuningMenu tuningMenu { instrument };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TopBar)
 };

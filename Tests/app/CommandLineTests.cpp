@@ -117,7 +117,7 @@ TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
     const Answer answers[] = {
         { Program::window, { "--version" }, 0, juce::String ("padweave ") + JUCE_APPLICATION_VERSION_STRING + "\n", "" },
         { Program::headless, { "--version" }, 0, juce::String ("padweave-headless ") + JUCE_APPLICATION_VERSION_STRING + "\n", "" },
-        { Program::window, { "--help" }, 0, "Usage: padweave [FILE]", "" },
+        { Program::window, { "--help" }, 0, "Usage: padweave [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]", "" },
         { Program::headless, { "--help" }, 0, "--connect PATTERN", "" },
         { Program::headless, { "--nope" }, 2, "", "padweave-headless: unknown option \"--nope\"\nTry \"padweave-headless --help\"" },
     };
