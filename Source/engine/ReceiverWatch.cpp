@@ -42,9 +42,12 @@ ReceiverWatch::ReceiverWatch (std::unique_ptr<PortReceivers> receiversToWatch, s
 
 ReceiverWatch::~ReceiverWatch()
 {
+    // Waits for the look under way, however long the sequencer takes with it:
+    // a thread stopped with a time limit is killed when it runs over, which
+    // could leave the sequencer's lock held.
     signalThreadShouldExit();
     notify();
-    stopThread (2000);
+    waitForThreadToExit (-1);
 }
 
 void ReceiverWatch::start()
