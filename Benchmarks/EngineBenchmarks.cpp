@@ -24,13 +24,13 @@ struct Engine
         virtualmanta::reset();
         device = virtualmanta::plug (L"1");
         manta = std::make_unique<MyManta>();
-        manta->midi.addObserver (&observer);
-        manta->Connect (0);
+        manta->midiOutput().addObserver (&observer);
+        manta->deviceForTests().Connect (0);
     }
 
     ~Engine()
     {
-        manta->midi.removeObserver (&observer);
+        manta->midiOutput().removeObserver (&observer);
         manta.reset();
         virtualmanta::reset();
     }
@@ -77,8 +77,8 @@ BENCHMARK (BM_PollSinglePadTouch);
 void BM_PollAllPadsPressure (benchmark::State& state)
 {
     Engine engine;
-    engine.manta->data.thin.store (0.0f);
-    engine.manta->data.expressionMode.store (ExpressionMode::polyAftertouch);
+    engine.manta->model().thin.store (0.0f);
+    engine.manta->model().expressionMode.store (ExpressionMode::polyAftertouch);
     virtualmanta::DeviceState low, high;
     low.pads.fill (80);
     high.pads.fill (160);

@@ -154,20 +154,20 @@ struct RunningEngine
         device = virtualmanta::plug (L"1");
         manta = std::make_unique<MyManta>();
         if (scheduling != nullptr)
-            manta->scheduling = scheduling;
+            manta->loopForTests().scheduling = scheduling;
         if (pollInterval != defaultPollInterval)
-            manta->data.pollInterval.store (pollInterval);
-        manta->data.fastVel.store (true);
-        manta->midi.addObserver (&observer);
+            manta->model().pollInterval.store (pollInterval);
+        manta->model().fastVel.store (true);
+        manta->midiOutput().addObserver (&observer);
         watched = &observer;
 
         // Started the way a connection starts; the first report of a
         // connection only tells which pads are already held. The engine waits
         // the poll interval only once it has seen an event, so one touch
         // comes first, as it would from a player.
-        manta->Connect (0);
-        manta->prepareForNewConnection();
-        manta->startThread();
+        manta->deviceForTests().Connect (0);
+        manta->loopForTests().prepareForNewConnection();
+        manta->loopForTests().startThread();
         virtualmanta::queueReport (device, virtualmanta::buildReport ({}));
         queueToggle (0);
         queueToggle (1);
@@ -178,10 +178,10 @@ struct RunningEngine
 
     ~RunningEngine()
     {
-        manta->signalThreadShouldExit();
-        manta->notify();
-        manta->stopThread (2000);
-        manta->midi.removeObserver (watched);
+        manta->loopForTests().signalThreadShouldExit();
+        manta->loopForTests().notify();
+        manta->loopForTests().stopThread (2000);
+        manta->midiOutput().removeObserver (watched);
         manta.reset();
         virtualmanta::reset();
     }
@@ -246,11 +246,11 @@ void measureReportToMidiLatency (benchmark::State& state, int pollInterval, Sche
     while (index < warmUpReports)
         stream();
 
-    const double cpuBefore = threadCpuSeconds (*engine.manta);
+    const double cpuBefore = threadCpuSeconds (engine.manta->loopForTests());
     const auto wallBefore = Clock::now();
     for (auto _ : state)
         stream();
-    const double cpuSpent = threadCpuSeconds (*engine.manta) - cpuBefore;
+    const double cpuSpent = threadCpuSeconds (engine.manta->loopForTests()) - cpuBefore;
     const double wallSpent = std::chrono::duration<double> (Clock::now() - wallBefore).count();
 
     // The last reports may still be on their way.
@@ -292,7 +292,7 @@ void BM_ConnectedIdleCpu (benchmark::State& state)
     const bool streaming = state.range (1) != 0;
     const auto untouched = virtualmanta::buildReport ({});
 
-    const double cpuBefore = threadCpuSeconds (*engine.manta);
+    const double cpuBefore = threadCpuSeconds (engine.manta->loopForTests());
     const auto wallBefore = Clock::now();
     auto next = wallBefore;
     for (auto _ : state)
@@ -302,7 +302,7 @@ void BM_ConnectedIdleCpu (benchmark::State& state)
         if (streaming)
             virtualmanta::queueReport (engine.device, untouched);
     }
-    const double cpuSpent = threadCpuSeconds (*engine.manta) - cpuBefore;
+    const double cpuSpent = threadCpuSeconds (engine.manta->loopForTests()) - cpuBefore;
     const double wallSpent = std::chrono::duration<double> (Clock::now() - wallBefore).count();
 
     state.counters["engine_cpu_pct"] = 100.0 * cpuSpent / wallSpent;

@@ -12,15 +12,15 @@ const juce::String Instrument::notOpenableMessage =
 Instrument::Instrument (const Options& options)
     : lastSettingsFile (options.memory),
       connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
-                   ConnectionKeeper::sourcesOf (engine.midi)),
+                   ConnectionKeeper::sourcesOf (engine.midiOutput())),
       recoveryFile (options.recovery)
 {
     model().status.onMessage = [this] (const juce::String& message) {
         tellListeners ([&message] (Listener& listener) { listener.instrumentMessage (message); });
     };
-    engine.onDisconnected = [this] { deviceLost(); };
-    engine.onConnected = [this] (int serial) { deviceConnected (serial); };
-    engine.onFoundButNotOpenable = [this] { deviceNotOpenable(); };
+    engine.connection().onDisconnected = [this] { deviceLost(); };
+    engine.connection().onConnected = [this] (int serial) { deviceConnected (serial); };
+    engine.connection().onFoundButNotOpenable = [this] { deviceNotOpenable(); };
     settingsInFile = model().snapshot();
     keepMidiConnections();
 }
@@ -44,9 +44,9 @@ Instrument::~Instrument()
     // The engine stops with its member, destroyed last; nothing it reports
     // may reach a listener after this point.
     model().status.onMessage = nullptr;
-    engine.onDisconnected = nullptr;
-    engine.onConnected = nullptr;
-    engine.onFoundButNotOpenable = nullptr;
+    engine.connection().onDisconnected = nullptr;
+    engine.connection().onConnected = nullptr;
+    engine.connection().onFoundButNotOpenable = nullptr;
 }
 
 void Instrument::addListener (Listener* listener)
@@ -286,7 +286,7 @@ void Instrument::showConnected (int serial)
 {
     std::cout << "serial is " << serial << std::endl;
     // As the device gives it: a serial need not be a number.
-    const juce::String given (engine.GetSerialString().c_str());
+    const juce::String given (engine.connection().serialString().c_str());
     const auto shown = given.isNotEmpty() ? given : juce::String (serial);
     tell (DeviceShown::connected, shown);
     model().status.report ("Connected successfully to serial " + shown);

@@ -64,8 +64,8 @@ public:
 
     // The settings the engine plays with, for a view to show and its
     // controls to store into, always through applyEdit() or the history.
-    MantaData& model() { return engine.data; }
-    const MantaData& model() const { return engine.data; }
+    MantaData& model() { return engine.model(); }
+    const MantaData& model() const { return engine.model(); }
     EditHistory& history() { return edits; }
 
     // Runs a change of settings that is not kept as a step (the panel's
@@ -140,8 +140,8 @@ public:
     // The Panic button: every note ends, then All Notes Off on every channel.
     void panicButton();
 
-    bool isPortOpen (MidiIO::Port port) const { return engine.midi.isOpen (port); }
-    std::uint32_t messagesSent (MidiIO::Port port) const { return engine.midi.messagesSent (port); }
+    bool isPortOpen (MidiIO::Port port) const { return engine.midiOutput().isOpen (port); }
+    std::uint32_t messagesSent (MidiIO::Port port) const { return engine.midiOutput().messagesSent (port); }
 
     // Where the MIDI outputs go: the destinations chosen for each port, kept
     // connected by name and remembered for the next start.
@@ -176,7 +176,7 @@ private:
     LastSettingsFile lastSettingsFile;
     // After the engine, whose ports it connects: its thread ends first.
     ConnectionKeeper connections;
-    EditHistory edits { engine.data, [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
+    EditHistory edits { engine.model(), [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
     // Calls each listener in the order they were added; one removed by an
     // earlier one's call is not called any more.
     void tellListeners (const std::function<void (Listener&)>& call);

@@ -17,7 +17,7 @@ void HeadlessDriver::plugDevice()
 void HeadlessDriver::attach (HeadlessProgram& programToDrive)
 {
     program = &programToDrive;
-    program->instrument().engineForTests().midi.addObserver (&script);
+    program->instrument().engineForTests().midiOutput().addObserver (&script);
     startTimer (20);
 }
 

@@ -40,10 +40,10 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        manta->watchIntervalMs.store (watchMs);
-        manta->onDisconnected = [this] { events.push_back ("lost"); };
-        manta->onConnected = [this] (int serial) { events.push_back ("connected " + std::to_string (serial)); };
-        manta->onFoundButNotOpenable = [this] { events.push_back ("cannot open"); };
+        manta->connection().watchIntervalMs.store (watchMs);
+        manta->connection().onDisconnected = [this] { events.push_back ("lost"); };
+        manta->connection().onConnected = [this] (int serial) { events.push_back ("connected " + std::to_string (serial)); };
+        manta->connection().onFoundButNotOpenable = [this] { events.push_back ("cannot open"); };
     }
 
     DeviceStatus status() const { return manta->deviceStatus(); }
@@ -72,7 +72,7 @@ protected:
     // pad 5 plays E (yellow).
     bool showsTheLayout (int device)
     {
-        const bool settled = waitUntil ([&] { return ! vm::writtenReports (device).empty() && ! manta->MessageQueued(); });
+        const bool settled = waitUntil ([&] { return ! vm::writtenReports (device).empty() && ! manta->deviceForTests().MessageQueued(); });
         if (! settled)
             return false;
         const auto last = vm::writtenReports (device).back();
@@ -204,7 +204,7 @@ TEST_F (DeviceWatchTest, TheUsersDisconnectStopsTheWatching)
     ASSERT_TRUE (manta->connect().connected);
     manta->disconnect();
     EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
-    ASSERT_TRUE (manta->waitForThreadToExit (2000));
+    ASSERT_TRUE (manta->loopForTests().waitForThreadToExit (2000));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     // Plugged out and in again: still nobody looks.
@@ -214,7 +214,7 @@ TEST_F (DeviceWatchTest, TheUsersDisconnectStopsTheWatching)
     pumpFor (10 * watchMs);
     EXPECT_EQ (vm::enumerateCalls(), looks);
     EXPECT_EQ (vm::openHandles (again), 0);
-    EXPECT_FALSE (manta->IsConnected());
+    EXPECT_FALSE (manta->deviceForTests().IsConnected());
     EXPECT_TRUE (events.empty());
 
     // Until the user connects again.
@@ -234,7 +234,7 @@ TEST_F (DeviceWatchTest, DisconnectingWhileWaitingStopsTheWatching)
     vm::plug (L"3");
     pumpFor (10 * watchMs);
     EXPECT_EQ (vm::enumerateCalls(), looks);
-    EXPECT_FALSE (manta->IsConnected());
+    EXPECT_FALSE (manta->deviceForTests().IsConnected());
     EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
 }
 
@@ -265,7 +265,7 @@ TEST_F (DeviceWatchTest, AnUnopenableMantaIsToldOncePerPlug)
 TEST_F (DeviceWatchTest, ARefusalOnlyAtTheFirstLookAfterThePlugIsNotTold)
 {
     // udev gives the user the device a moment after it appears.
-    manta->watchIntervalMs.store (300);
+    manta->connection().watchIntervalMs.store (300);
     manta->connect();
     const int opens = vm::openAttempts();
     const int device = vm::plugUnopenable (L"6");
@@ -319,7 +319,7 @@ TEST_F (DeviceWatchTest, ConnectingAgainWhileTheLedsHangShowsConnectedOnlyWhenIt
     EXPECT_TRUE (result.connected || result.stillClosing);
 
     ASSERT_TRUE (waitUntil ([this] { return status().state == DeviceState::connected; }));
-    EXPECT_TRUE (manta->isThreadRunning());
+    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
     touchAfterConnecting (device, 33, 105);
     EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "connected means playing";
 }
@@ -348,8 +348,8 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
 
         LastingLog log;
         auto engine = std::make_unique<MyManta>();
-        engine->watchIntervalMs.store (watchMs);
-        engine->midi.addObserver (&log);
+        engine->connection().watchIntervalMs.store (watchMs);
+        engine->midiOutput().addObserver (&log);
 
         std::map<int, int> plugged;          // serial -> device id
         std::map<int, vm::Report> lastReport; // device id -> what it reports now
@@ -421,7 +421,7 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
                     }
                     break;
                 case 8:
-                    engine->data.requestLeds (MyManta::allPads);
+                    engine->model().requestLeds (MyManta::allPads);
                     steps.push_back ("LED request");
                     break;
                 default:
@@ -447,9 +447,9 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
             const bool consistent = waitUntil ([&] {
                 const auto status = engine->deviceStatus();
                 if (status.state != DeviceState::connected)
-                    return engine->isThreadRunning() || unmatchedNotes (log.messages()) == 0;
+                    return engine->loopForTests().isThreadRunning() || unmatchedNotes (log.messages()) == 0;
                 const int reading = deviceOf (status.serial);
-                return reading != 0 && engine->isThreadRunning() && engine->IsConnected()
+                return reading != 0 && engine->loopForTests().isThreadRunning() && engine->deviceForTests().IsConnected()
                        && vm::pendingReports (reading) == 0;
             });
             if (! consistent)
@@ -485,7 +485,7 @@ TEST_F (DeviceWatchTest, ConnectWhileTheLastConnectionStillClosesLeavesTheConnec
         }
         std::atomic<bool> slow { false };
     } slowToEndNotes;
-    manta->midi.addObserver (&slowToEndNotes);
+    manta->midiOutput().addObserver (&slowToEndNotes);
 
     const int device = vm::plug (L"55");
     ASSERT_TRUE (manta->connect().connected);
@@ -502,9 +502,9 @@ TEST_F (DeviceWatchTest, ConnectWhileTheLastConnectionStillClosesLeavesTheConnec
 
     ASSERT_TRUE (waitForEvents (1));
     EXPECT_EQ (events, (std::vector<std::string> { "connected 55" }));
-    EXPECT_TRUE (manta->isThreadRunning());
+    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
     recorder->clear();
     touchAfterConnecting (device, 40, 105);
     EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64"));
-    manta->midi.removeObserver (&slowToEndNotes);
+    manta->midiOutput().removeObserver (&slowToEndNotes);
 }

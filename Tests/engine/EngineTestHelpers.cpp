@@ -11,7 +11,7 @@ void EngineTest::SetUp()
 {
     virtualmanta::reset();
     manta = std::make_unique<MyManta>();
-    recorder = std::make_unique<MidiRecorder> (manta->midi);
+    recorder = std::make_unique<MidiRecorder> (manta->midiOutput());
     useStraightCurve();
 }
 
@@ -30,12 +30,12 @@ void EngineTest::useStraightCurve()
 
 void EngineTest::pad (int id, int value)
 {
-    manta->PadEvent (id / 8, id % 8, id, value);
+    manta->deviceForTests().PadEvent (id / 8, id % 8, id, value);
 }
 
 void EngineTest::velocity (int id, int value)
 {
-    manta->PadVelocityEvent (id / 8, id % 8, id, value);
+    manta->deviceForTests().PadVelocityEvent (id / 8, id % 8, id, value);
 }
 
 Lines EngineTest::takeMidi()

@@ -34,9 +34,9 @@ protected:
     // Lines recorded since the last call, then forgets them.
     Lines takeMidi();
 
-    MantaData& data() { return manta->data; }
-    NoteAllocator& notes() { return manta->player.noteAllocator(); }
-    std::array<int, PadPlayer::numPads>& lastSent() { return manta->player.expressionSender().lastSent; }
+    MantaData& data() { return manta->model(); }
+    NoteAllocator& notes() { return manta->playerForTests().noteAllocator(); }
+    std::array<int, PadPlayer::numPads>& lastSent() { return manta->playerForTests().expressionSender().lastSent; }
 
     std::unique_ptr<MyManta> manta;
     std::unique_ptr<MidiRecorder> recorder;

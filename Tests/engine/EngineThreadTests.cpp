@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        manta->onDisconnected = [this] { ++disconnections; };
+        manta->connection().onDisconnected = [this] { ++disconnections; };
         data().status.onMessage = [this] (const juce::String& m) { statusMessages.add (m); };
     }
 
@@ -50,17 +50,17 @@ protected:
     void connectAndStart()
     {
         device = vm::plug (L"4242");
-        manta->Connect (0);
-        manta->startThread();
+        manta->deviceForTests().Connect (0);
+        manta->loopForTests().startThread();
     }
 
     void stop()
     {
         if (manta == nullptr)
             return;
-        manta->signalThreadShouldExit();
-        manta->notify();
-        manta->stopThread (testtime::limitMs (3000));
+        manta->loopForTests().signalThreadShouldExit();
+        manta->loopForTests().notify();
+        manta->loopForTests().stopThread (testtime::limitMs (3000));
     }
 
     std::vector<Frame> frames() const
@@ -74,7 +74,7 @@ protected:
     // Waits until the engine has written everything it queued.
     bool waitForFramesToSettle (size_t atLeast)
     {
-        return waitUntil ([&] { return frames().size() >= atLeast && ! manta->MessageQueued(); });
+        return waitUntil ([&] { return frames().size() >= atLeast && ! manta->deviceForTests().MessageQueued(); });
     }
 
     bool waitForMidi (const std::string& line)
@@ -160,7 +160,7 @@ TEST_F (EngineThreadTest, PlaysFromTheDevice)
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
     vm::queueReport (device, reportWithPad (33, 0));
     ASSERT_TRUE (waitForMidi ("main ch1 off 56 v64"));
-    EXPECT_EQ (manta->pollWaitMs(), data().pollInterval.load());
+    EXPECT_EQ (manta->loopForTests().pollWaitMs(), data().pollInterval.load());
 }
 
 TEST_F (EngineThreadTest, UnpluggedMidPlay)
@@ -172,20 +172,20 @@ TEST_F (EngineThreadTest, UnpluggedMidPlay)
 
     vm::unplug (device);
     // The engine ends on its own, without the message thread doing anything.
-    EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
+    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (disconnections, 0) << "the panel hears of it on the message thread";
     EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
 
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0) << "the sounding note was ended";
-    EXPECT_FALSE (manta->IsConnected());
+    EXPECT_FALSE (manta->deviceForTests().IsConnected());
     EXPECT_EQ (vm::openHandles (device), 0);
 
     // Plugged in again: a new run of the thread with the same engine state.
     recorder->clear();
     device = vm::plug (L"4242");
-    manta->Connect (0);
-    manta->startThread();
-    EXPECT_EQ (manta->pollWaitMs(), 4) << "events were seen before";
+    manta->deviceForTests().Connect (0);
+    manta->loopForTests().startThread();
+    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 4) << "events were seen before";
     vm::queueReport (device, reportWithPad (33, 0));
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
@@ -199,8 +199,8 @@ TEST_F (EngineThreadTest, UserDisconnectEndsNotesDarkensLedsAndClosesTheDevice)
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
 
-    manta->signalThreadShouldExit(); // what the connect button does
-    EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
+    manta->loopForTests().signalThreadShouldExit(); // what the connect button does
+    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     EXPECT_TRUE (padsAndButtonsDark (frames().back()));
     EXPECT_EQ (vm::openHandles (device), 0);
@@ -212,18 +212,18 @@ TEST_F (EngineThreadTest, ExitRightAfterAnLedUpdateLeavesTheLedsDark)
     // The engine's exit path with an LED update still queued, as it is when
     // the thread is told to stop between queueing a picture and writing it.
     device = vm::plug (L"4242");
-    manta->Connect (0);
-    manta->SetLEDControl (Manta::Bit0Control, true);
-    manta->SetPadLED (Manta::Red, 5);
-    manta->SetPadLED (Manta::Yellow, 9);
-    ASSERT_TRUE (manta->MessageQueued()) << "the scenario needs frames waiting";
+    manta->deviceForTests().Connect (0);
+    manta->deviceForTests().SetLEDControl (Manta::Bit0Control, true);
+    manta->deviceForTests().SetPadLED (Manta::Red, 5);
+    manta->deviceForTests().SetPadLED (Manta::Yellow, 9);
+    ASSERT_TRUE (manta->deviceForTests().MessageQueued()) << "the scenario needs frames waiting";
     const size_t writtenBefore = frames().size();
 
-    manta->onExit();
+    manta->loopForTests().onExit();
 
     ASSERT_GT (frames().size(), writtenBefore);
     EXPECT_TRUE (padsAndButtonsDark (frames().back())) << "the dark frame goes out last";
-    EXPECT_FALSE (manta->MessageQueued()) << "no stale frame waits for the next connection";
+    EXPECT_FALSE (manta->deviceForTests().MessageQueued()) << "no stale frame waits for the next connection";
     EXPECT_EQ (vm::openHandles (device), 0);
 }
 
@@ -232,7 +232,7 @@ TEST_F (EngineThreadTest, DestructionEndsTheNotes)
     LastingLog log;
 
     recorder.reset();
-    manta->midi.addObserver (&log);
+    manta->midiOutput().addObserver (&log);
     connectAndStart();
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitUntil ([&log] { return log.size() > 0; }));
@@ -268,7 +268,7 @@ TEST_F (EngineThreadTest, ErrorsAreReportedOnceAndPlayingGoesOn)
     data().polyMono.store (PolyMono::polyphonic);
     vm::queueReport (device, reportWithPad (40, 105));
     EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64")) << "the engine carries on";
-    EXPECT_TRUE (manta->isThreadRunning());
+    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
 }
 
 TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
@@ -278,7 +278,7 @@ TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
 
     recorder.reset();
     LastingLog log;
-    manta->midi.addObserver (&log);
+    manta->midiOutput().addObserver (&log);
     connectAndStart();
     ASSERT_TRUE (waitUntil ([this] { return ! vm::writtenReports (device).empty(); }));
 
@@ -287,7 +287,7 @@ TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
     ASSERT_TRUE (waitUntil ([this] { return vm::writersInside (device) == 1; }));
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitUntil ([&log] { return log.size() > 0; })) << "the reads go on";
-    EXPECT_TRUE (waitUntil ([this] { return statusMessages.contains (MyManta::ledsRefusedMessage); }))
+    EXPECT_TRUE (waitUntil ([this] { return statusMessages.contains (EngineLoop::ledsRefusedMessage); }))
         << "a write the device does not take is said";
 
     // Quitting ends the note and kills no thread (that would abort the
@@ -325,18 +325,18 @@ TEST_P (LedWriteFailureTest, FailedLedWritesLoseTheMantaOnlyWhenItIsGone)
 
     if (gone)
     {
-        EXPECT_TRUE (manta->waitForThreadToExit (testtime::limitMs (3000)));
+        EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
         EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
-        EXPECT_FALSE (manta->IsConnected());
+        EXPECT_FALSE (manta->deviceForTests().IsConnected());
         return;
     }
 
-    ASSERT_TRUE (waitUntil ([this] { return statusMessages.contains (MyManta::ledsRefusedMessage); }));
+    ASSERT_TRUE (waitUntil ([this] { return statusMessages.contains (EngineLoop::ledsRefusedMessage); }));
     vm::queueReport (device, reportWithPad (33, 105));
     EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "the Manta goes on playing";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (disconnections, 0);
-    EXPECT_TRUE (manta->isThreadRunning());
+    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
     EXPECT_EQ (statusMessages.size(), 1) << "said once: " << statusMessages.joinIntoString (" | ");
 }
 
@@ -412,11 +412,11 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 7: d.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); break;
             case 8: d.ccToUse = padControllers[pick (0, 4)]; break;
             case 9: d.hirescc = ! d.hirescc; manta->panic(); break;
-            case 10: d.exprOut = ! d.exprOut; manta->midi.expOut = d.exprOut.load(); manta->panic(); break;
+            case 10: d.exprOut = ! d.exprOut; manta->midiOutput().expOut = d.exprOut.load(); manta->panic(); break;
             case 11: d.transpose (pick (0, 1) == 0 ? pick (-1, 1) : 12 * pick (-1, 1)); break;
             case 12: pick (0, 1) == 0 ? d.activateIsoLayout() : d.activateArbLayout(); break;
             case 13: pick (0, 1) == 0 ? d.activateLineGraph() : d.activateMapperGraph(); break;
-            case 14: manta->midi.panicButton(); manta->panic(); break;
+            case 14: manta->midiOutput().panicButton(); manta->panic(); break;
             case 15:
             {
                 MantaSettings s;
@@ -437,7 +437,7 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 20: d.arbLayout.settingModeArb = static_cast<LedSettingMode> (pick (1, 3)); d.arbLayout.refresh(); break;
             case 21: d.isoLayout.ledMantaModeIso = static_cast<DeviceLedMode> (pick (0, 2)); d.arbLayout.ledMantaModeArb = static_cast<DeviceLedMode> (pick (0, 2)); break;
             case 22: d.expChan = pick (1, 16); break;
-            case 23: manta->player.settingsChanged(); break; // as the panel does after a choice
+            case 23: manta->playerForTests().settingsChanged(); break; // as the panel does after a choice
         }
         if (step % 32 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -502,6 +502,6 @@ TEST_F (EngineThreadTest, AClosedDeviceLeavesNoPadPressed)
     EXPECT_EQ (data().touches.valueOf (33), 105);
 
     vm::unplug (device);
-    EXPECT_TRUE (manta->waitForThreadToExit (3000));
+    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (3000));
     EXPECT_EQ (data().touches.valueOf (33), 0) << "the window shows no pad held on a device that is gone";
 }

@@ -31,7 +31,7 @@ class PlayGenerator
 {
 public:
     PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
-        : random (seed), mpeRandom (seed + 7919u), tuningRandom (seed + 104729u), manta (engine), data (engine.data),
+        : random (seed), mpeRandom (seed + 7919u), tuningRandom (seed + 104729u), manta (engine), data (engine.model()),
           checker (midiChecker)
     {
         // Each sequence starts from settings of its own, so that few steps
@@ -42,7 +42,7 @@ public:
         data.ccToUse = padControllerChoices[pick (0, 4)];
         data.hirescc = chance (50);
         data.thin = chance (50) ? 1.0f : 0.0f;
-        manta.player.settingsChanged();
+        manta.playerForTests().settingsChanged();
         interrupted();
         log ("start: polyMono " + std::to_string (numberOf (data.polyMono.load())) + ", fastVel "
              + std::to_string (data.fastVel.load()) + ", expressionMode " + std::to_string (numberOf (data.expressionMode.load()))
@@ -65,7 +65,7 @@ public:
         if (std::uniform_int_distribution<int> (0, 24) (tuningRandom) == 0)
             changeTuning();
         noteHeldPadsIfRoutingChanged();
-        checker.perNoteChannels = manta.player.routingInForce().hasChannelPerNote();
+        checker.perNoteChannels = manta.playerForTests().routingInForce().hasChannelPerNote();
 
         const int kind = pick (0, 99);
         if (kind < 45)
@@ -96,7 +96,7 @@ public:
     // What the engine must hold after every step; empty when all is well.
     std::string engineProblems() const
     {
-        auto& notes = manta.player.noteAllocator();
+        auto& notes = manta.playerForTests().noteAllocator();
         for (int pad : heldThroughAnInterruption)
             if (notes.isSounding (pad))
                 return "pad " + std::to_string (pad) + " sounds though it was held through a panic or a change";
@@ -130,7 +130,7 @@ public:
         if (const auto problem = pitchProblems(); ! problem.empty())
             return problem;
 
-        const auto& routing = manta.player.routingInForce();
+        const auto& routing = manta.playerForTests().routingInForce();
         const int zoneWanted = routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0;
         if (checker.zone() != zoneWanted)
             return "the zone announced last has " + std::to_string (checker.zone()) + " member channels, not "
@@ -184,7 +184,7 @@ private:
         touchedNow.clear();
 
         auto report = vm::buildReport (state);
-        manta.FrameReceived (reinterpret_cast<signed char*> (report.data()));
+        manta.deviceForTests().FrameReceived (reinterpret_cast<signed char*> (report.data()));
     }
 
     // A pad's value for the next report, and what the hand does.
@@ -279,7 +279,7 @@ private:
         std::vector<int> sharing;
         for (int heldPad : held)
             for (int pad = 0; pad < 48; ++pad)
-                if (held.count (pad) == 0 && manta.player.noteAllocator().noteOfPad (pad) == manta.player.noteAllocator().noteOfPad (heldPad))
+                if (held.count (pad) == 0 && manta.playerForTests().noteAllocator().noteOfPad (pad) == manta.playerForTests().noteAllocator().noteOfPad (heldPad))
                     sharing.push_back (pad);
         if (sharing.empty())
         {
@@ -340,7 +340,7 @@ private:
             case 6:
                 setting ("exprOut", [&] {
                     data.exprOut = ! data.exprOut;
-                    manta.midi.expOut = data.exprOut.load();
+                    manta.midiOutput().expOut = data.exprOut.load();
                 }, true);
                 break;
             case 7: setting ("expChan", [&] { data.expChan = pick (1, 16); }); break;
@@ -396,7 +396,7 @@ private:
             case 18:
                 log ("the device connects again and reports the pads and sliders as they are");
                 manta.endAllNotes();
-                manta.prepareForNewConnection();
+                manta.loopForTests().prepareForNewConnection();
                 // Every pad the first report shows held is silent until touched again.
                 interrupted();
                 heldThroughAnInterruption.insert (held.begin(), held.end());
@@ -405,7 +405,7 @@ private:
                 break;
             case 19:
                 log ("nothing changes but the settings are applied");
-                manta.player.settingsChanged();
+                manta.playerForTests().settingsChanged();
                 break;
         }
         noteHeldPadsIfRoutingChanged();
@@ -418,8 +418,8 @@ private:
     {
         log ("a receiver connects");
         const int before = checker.zoneAnnouncements;
-        manta.player.receiverConnected();
-        const bool mpe = manta.player.routingInForce().expressionMode == ExpressionMode::mpe;
+        manta.playerForTests().receiverConnected();
+        const bool mpe = manta.playerForTests().routingInForce().expressionMode == ExpressionMode::mpe;
         if (mpe && checker.zoneAnnouncements == before)
             throw std::runtime_error ("the zone was not sent again to a receiver that connected");
     }
@@ -466,8 +466,8 @@ private:
     // one bend step), or, when no tuning plays, unbent on its key.
     std::string pitchProblems() const
     {
-        auto& notes = manta.player.noteAllocator();
-        const auto& routing = manta.player.routingInForce();
+        auto& notes = manta.playerForTests().noteAllocator();
+        const auto& routing = manta.playerForTests().routingInForce();
         for (int pad = 0; pad < 48; ++pad)
         {
             if (! notes.isSounding (pad))
@@ -500,7 +500,7 @@ private:
         }
         else
         {
-            manta.player.settingsChanged();
+            manta.playerForTests().settingsChanged();
         }
     }
 
@@ -531,13 +531,13 @@ private:
         for (int pad : held)
             if (started.count (pad) != 0)
                 heldThroughAnInterruption.insert (pad);
-        routingSeen = manta.player.routingInForce();
+        routingSeen = manta.playerForTests().routingInForce();
         checker.perNoteChannels = routingSeen.hasChannelPerNote();
     }
 
     void noteHeldPadsIfRoutingChanged()
     {
-        if (manta.player.routingInForce() != routingSeen)
+        if (manta.playerForTests().routingInForce() != routingSeen)
             interrupted();
     }
 
@@ -553,7 +553,7 @@ private:
     std::set<int> started;       // held pads whose touch has started its note
     std::set<int> touchedBefore; // held pads touched before the coming report
     std::set<int> touchedNow;    // pads the coming report touches
-    NoteRouting routingSeen = manta.player.routingInForce();
+    NoteRouting routingSeen = manta.playerForTests().routingInForce();
     std::vector<std::string> steps;
 };
 
@@ -576,9 +576,9 @@ TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
     {
         vm::reset();
         MyManta manta;
-        useStraightCurve (manta.data);
-        MidiChecker checker (manta.midi, sliderControllers);
-        MidiRecorder recorder (manta.midi);
+        useStraightCurve (manta.model());
+        MidiChecker checker (manta.midiOutput(), sliderControllers);
+        MidiRecorder recorder (manta.midiOutput());
         PlayGenerator generator (seed, manta, checker);
 
         std::string failure;

@@ -107,7 +107,7 @@ protected:
     {
         data().mpeMembers.store (memberChannels);
         data().expressionMode.store (ExpressionMode::mpe);
-        manta->player.settingsChanged();
+        manta->playerForTests().settingsChanged();
     }
 
     // The note each pad plays, by the default isomorphic layout.
@@ -136,7 +136,7 @@ TEST_F (MpeTest, TheZoneIsAnnouncedOnEntryOnACountChangeAndWithdrawnOnLeaving)
     for (const auto& step : steps)
     {
         step.change (data());
-        manta->player.settingsChanged();
+        manta->playerForTests().settingsChanged();
         EXPECT_EQ (takeMidi(), step.expected) << step.what;
     }
 }
@@ -255,7 +255,7 @@ TEST_F (MpeTest, ASharedChannelReachesTheReceiverAsItsNotesLargestPressure)
     {
         const int channel = notes().soundingChannelOf (p);
         auto& largest = largestOnChannel[channel];
-        largest = std::max (largest, manta->player.expressionSender().expressionValue (values[p]));
+        largest = std::max (largest, manta->playerForTests().expressionSender().expressionValue (values[p]));
     }
     std::vector<Receiver::Note> expected;
     for (int p = 0; p < 12; ++p)
@@ -310,7 +310,7 @@ TEST_F (MpeTest, MonoModesPlayOneNoteOnAMemberChannel)
                 }
         }
         EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
-        manta->player.panic();
+        manta->playerForTests().panic();
         recorder->clear();
     }
 }
@@ -319,9 +319,9 @@ TEST_F (MpeTest, SlidersGoToTheManagerChannelOnTheMainPort)
 {
     useMpe (3);
     data().exprOut.store (true);
-    manta->player.settingsChanged();
+    manta->playerForTests().settingsChanged();
     takeMidi();
-    manta->player.SliderEvent (0, 2000);
+    manta->playerForTests().SliderEvent (0, 2000);
     const auto lines = takeMidi();
     ASSERT_EQ (lines.size(), 1u);
     EXPECT_EQ (lines[0].rfind ("main ch1 cc ", 0), 0u) << lines[0];
@@ -333,7 +333,7 @@ TEST_F (MpeTest, PanicEndsEveryNoteOnItsMemberChannel)
     pad (0, 105);
     pad (1, 105);
     takeMidi();
-    manta->player.panic();
+    manta->playerForTests().panic();
     const auto lines = takeMidi();
     for (const auto* expected : { "main ch2 off 30 v64", "main ch3 off 32 v64" })
         EXPECT_NE (std::find (lines.begin(), lines.end(), expected), lines.end()) << expected;
@@ -348,7 +348,7 @@ TEST_F (MpeTest, AFileInMpeModeRoundTripsAndAnnouncesItsZoneWhenLoaded)
     EXPECT_TRUE (text.contains ("mpeMembers=\"5\"")) << text;
 
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->player.settingsChanged();
+    manta->playerForTests().settingsChanged();
     takeMidi();
 
     ASSERT_EQ (data().loadFromText (text, "mpe.manta").outcome, FileResult::succeeded);
@@ -374,7 +374,7 @@ TEST_F (MpeTest, ThePanicButtonEndsEachNoteThenSilencesEveryChannelThenAnnounces
 
     // Outside MPE no zone follows.
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->player.settingsChanged();
+    manta->playerForTests().settingsChanged();
     takeMidi();
     manta->panicButton();
     EXPECT_EQ (takeMidi(), allNotesOff);
@@ -399,12 +399,12 @@ TEST_F (MpeTest, AReceiverThatConnectsHearsTheZoneAndHeldNotesPlayOn)
     {
         data().mpeMembers.store (6);
         data().expressionMode.store (c.mode);
-        manta->player.settingsChanged();
+        manta->playerForTests().settingsChanged();
         if (c.holding)
             pad (0, half);
         takeMidi();
 
-        manta->player.receiverConnected();
+        manta->playerForTests().receiverConnected();
         EXPECT_EQ (takeMidi(), c.expected) << c.what;
         EXPECT_EQ (notes().isSounding (0), c.holding) << c.what << ": a held note plays on";
 
@@ -418,7 +418,7 @@ TEST_F (MpeTest, ASynthesiserConnectedLaterPlaysMpeWithEachPadsPressure)
     useMpe (15);
     // The synthesiser hears only what is sent once it is connected.
     recorder->clear();
-    manta->player.receiverConnected();
+    manta->playerForTests().receiverConnected();
     pad (0, half);
     pad (1, full);
     pad (1, tenth);
@@ -431,7 +431,7 @@ TEST_F (MpeTest, ASynthesiserConnectedLaterPlaysMpeWithEachPadsPressure)
 
 TEST_F (MpeTest, TheWatchTellsTheEngineWhenAReceiverConnectsToTheMainPort)
 {
-    MidiChecker checker (manta->midi, {}); // no slider moves here
+    MidiChecker checker (manta->midiOutput(), {}); // no slider moves here
     useMpe (4);
     auto listed = std::make_unique<ListedReceivers>();
     auto& receivers = *listed;
@@ -535,7 +535,7 @@ TEST_F (MpeTest, LeavingTheProgramEndsTheNotesAndThenTheZone)
     } collector;
     const auto before = recorder->messages();
     recorder.reset();
-    manta->midi.addObserver (&collector);
+    manta->midiOutput().addObserver (&collector);
     manta.reset();
 
     Lines lines;

@@ -192,7 +192,7 @@ TEST_F (OutputLogEngineTest, PlayingWithStandardOutputAFullPipeNeverWaits)
             pad (id, 0);
             velocity (id, 0);
             if (i % 10 == 0)
-                manta->SliderEvent (1, i);
+                manta->deviceForTests().SliderEvent (1, i);
         }
         manta->panic();
     });

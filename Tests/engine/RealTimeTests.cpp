@@ -98,17 +98,17 @@ TEST_F (EngineTest, TheEngineThreadAsksAsItStartsAndTheLogSaysSo)
 {
     CapturedLines lines;
     StandInScheduling system (0, EPERM);
-    manta->scheduling = &system;
+    manta->loopForTests().scheduling = &system;
     virtualmanta::plug (L"77");
     for (int connection = 1; connection <= 2; ++connection)
     {
-        manta->Connect (0);
-        manta->startThread();
+        manta->deviceForTests().Connect (0);
+        manta->loopForTests().startThread();
         ASSERT_TRUE (waitUntil ([&] { return system.threads().size() == static_cast<size_t> (connection); }));
-        const auto engineThread = manta->getThreadId();
-        manta->signalThreadShouldExit();
-        manta->notify();
-        ASSERT_TRUE (manta->stopThread (testtime::limitMs (3000)));
+        const auto engineThread = manta->loopForTests().getThreadId();
+        manta->loopForTests().signalThreadShouldExit();
+        manta->loopForTests().notify();
+        ASSERT_TRUE (manta->loopForTests().stopThread (testtime::limitMs (3000)));
         EXPECT_EQ (system.threads().back(), engineThread);
     }
     EXPECT_NE (system.threads().front(), juce::Thread::getCurrentThreadId());

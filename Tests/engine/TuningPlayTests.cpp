@@ -73,14 +73,14 @@ protected:
         data().mpeMembers.store (channels);
         data().numMultiChannels.store (channels);
         data().expressionMode.store (mode);
-        manta->player.settingsChanged();
+        manta->playerForTests().settingsChanged();
     }
 
     void useTuning (const juce::String& scale, const juce::String& mapping = {})
     {
         ASSERT_TRUE (Tuning::of (TuningSettings { scale, mapping }).tuning.has_value());
         data().tuning.set ({ scale, mapping });
-        manta->player.settingsChanged();
+        manta->playerForTests().settingsChanged();
     }
 
     void setNote (int pad, int note) { data().isoLayout.isoNote[static_cast<size_t> (pad)].store (note); }
@@ -122,8 +122,10 @@ TEST_F (TuningPlayTest, TwelveEqualStepsSendExactlyWhatNoTuningSends)
         Lines untuned;
         for (const bool withScale : { false, true })
         {
+            // The recorder leaves the engine's MIDI output before that goes.
+            recorder.reset();
             manta = std::make_unique<MyManta>();
-            recorder = std::make_unique<MidiRecorder> (manta->midi);
+            recorder = std::make_unique<MidiRecorder> (manta->midiOutput());
             useStraightCurve();
             if (withScale)
                 useTuning (equalDivisions (12));
@@ -159,10 +161,10 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
 
     // A new range: the notes end, the members hear it, and bends follow it.
     data().mpeBendRange.store (24);
-    manta->player.settingsChanged();
+    manta->playerForTests().settingsChanged();
     const auto change = takeMidi();
     EXPECT_EQ (Lines (change.end() - 15, change.end()), rangeMessages (2, 4, 24));
-    EXPECT_EQ (manta->player.noteAllocator().isSounding (0), false);
+    EXPECT_EQ (manta->playerForTests().noteAllocator().isSounding (0), false);
     pad (0, 0);
     pad (0, 105);
     const auto again = expectedFor (edoPitch (19, 61), 24);
@@ -173,7 +175,7 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
     EXPECT_EQ (lines.back(), channel + " on " + std::to_string (again.key) + " v64");
 
     // A receiver that connects later hears the zone, then the range.
-    manta->player.receiverConnected();
+    manta->playerForTests().receiverConnected();
     EXPECT_EQ (takeMidi(), joined (zoneMessage (3), rangeMessages (2, 4, 24)));
 }
 

@@ -68,12 +68,12 @@ protected:
 
     MantaData& model() { return instrument->model(); }
     MyManta& engine() { return instrument->engineForTests(); }
-    bool sounding (int pad) { return engine().player.noteAllocator().isSounding (pad); }
+    bool sounding (int pad) { return engine().playerForTests().noteAllocator().isSounding (pad); }
     // A pad held, as the device reports it.
     void hold (int pad)
     {
-        engine().PadEvent (0, 0, pad, 0);
-        engine().PadEvent (0, 0, pad, 150);
+        engine().deviceForTests().PadEvent (0, 0, pad, 0);
+        engine().deviceForTests().PadEvent (0, 0, pad, 150);
         ASSERT_TRUE (sounding (pad));
     }
 
@@ -158,7 +158,7 @@ TEST_P (Edits, EndHeldNotesOnlyWhenTheirMeaningChanges)
     hold (4);
     instrument->applyEdit ([&] { c.edit (model()); });
     EXPECT_EQ (! sounding (4), c.endsHeldNotes);
-    EXPECT_EQ (engine().midi.expOut.load(), model().exprOut.load()) << "the expression port follows the model";
+    EXPECT_EQ (engine().midiOutput().expOut.load(), model().exprOut.load()) << "the expression port follows the model";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -234,7 +234,7 @@ TEST_F (InstrumentTest, TheDevicesStatesAreToldBeforeTheirMessages)
     EXPECT_EQ (told.messages.joinIntoString ("|"), "Could not find an attached Manta; waiting for one to be plugged in");
 
     // Plugged in while waiting: the watcher connects it, and the listener hears of it.
-    engine().watchIntervalMs.store (20);
+    engine().connection().watchIntervalMs.store (20);
     vm::plug (L"4321");
     for (int i = 0; i < testtime::limitMs (300) && instrument->deviceStatus().state != DeviceState::connected; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);

@@ -77,7 +77,7 @@ protected:
         panel.reset();
         instrument = std::make_unique<Instrument> (Instrument::Options {});
         panel = std::make_unique<MainContentComponent> (*instrument);
-        recorder = std::make_unique<MidiRecorder> (instrument->engineForTests().midi);
+        recorder = std::make_unique<MidiRecorder> (instrument->engineForTests().midiOutput());
     }
 
     MantaData& data() { return instrument->model(); }
@@ -223,7 +223,7 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (status(), "double click to add or remove points") << "the first editor's hint replaces the connection message";
     EXPECT_TRUE (button (*panel, "expGraphButton").getToggleState());
     EXPECT_TRUE (isShown (*panel, "lineGraph"));
-    EXPECT_FALSE (instrument->engineForTests().isThreadRunning());
+    EXPECT_FALSE (instrument->engineForTests().loopForTests().isThreadRunning());
 
     EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
     EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
@@ -243,7 +243,7 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (box (*panel, "ccToUseBox").getText(), "Pad Chan Press");
     EXPECT_EQ (box (*panel, "expOutBox").getText(), "Normal");
     EXPECT_FALSE (instrument->model().exprOut.load());
-    EXPECT_FALSE (instrument->engineForTests().midi.expOut.load());
+    EXPECT_FALSE (instrument->engineForTests().midiOutput().expOut.load());
     EXPECT_EQ (box (*panel, "fileBox").getText(), "file");
     EXPECT_EQ (box (*panel, "expOutBox").getTooltip(),
                "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply to PolyAfter");
@@ -265,8 +265,8 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect") << "what a click will do";
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
-    EXPECT_EQ (instrument->engineForTests().GetSerialNumber(), 1234);
-    EXPECT_TRUE (instrument->engineForTests().isThreadRunning());
+    EXPECT_EQ (instrument->engineForTests().deviceForTests().GetSerialNumber(), 1234);
+    EXPECT_TRUE (instrument->engineForTests().loopForTests().isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
     for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).empty(); ++i)
         pump (10);
@@ -296,7 +296,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
-    EXPECT_TRUE (instrument->engineForTests().waitForThreadToExit (testtime::limitMs (2000)));
+    EXPECT_TRUE (instrument->engineForTests().loopForTests().waitForThreadToExit (testtime::limitMs (2000)));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
@@ -304,7 +304,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Connected successfully to serial 77");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 77 connected");
-    EXPECT_TRUE (instrument->engineForTests().isThreadRunning());
+    EXPECT_TRUE (instrument->engineForTests().loopForTests().isThreadRunning());
 }
 
 TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
@@ -321,7 +321,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 {
     const int device = vm::plug (L"5");
     makePanel();
-    instrument->engineForTests().watchIntervalMs.store (20);
+    instrument->engineForTests().connection().watchIntervalMs.store (20);
     vm::unplug (device);
     const juce::String lost ("The Manta was unexpectedly disconnected; waiting for it to come back");
     for (int i = 0; i < 100 && status() != lost; ++i)
@@ -343,7 +343,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 {
     makePanel();
-    instrument->engineForTests().watchIntervalMs.store (20);
+    instrument->engineForTests().connection().watchIntervalMs.store (20);
     const int device = vm::plug (L"1234");
     for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
         pump (10);
@@ -364,7 +364,7 @@ TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
 {
     makePanel();
-    instrument->engineForTests().watchIntervalMs.store (20);
+    instrument->engineForTests().connection().watchIntervalMs.store (20);
     vm::plug (L"88");
     // The watcher connects; the window has not heard of it yet, since the
     // message loop does not run.
@@ -387,22 +387,22 @@ TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
 {
     const int device = vm::plug (L"77");
     makePanel();
-    instrument->engineForTests().watchIntervalMs.store (20);
+    instrument->engineForTests().connection().watchIntervalMs.store (20);
     click (button (*panel, "connectButton"));
     ASSERT_EQ (status(), "Disconnected");
-    ASSERT_TRUE (instrument->engineForTests().waitForThreadToExit (2000));
+    ASSERT_TRUE (instrument->engineForTests().loopForTests().waitForThreadToExit (2000));
     vm::unplug (device);
     vm::plug (L"77");
     pump (300);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_EQ (status(), "Disconnected");
-    EXPECT_FALSE (instrument->engineForTests().IsConnected());
+    EXPECT_FALSE (instrument->engineForTests().deviceForTests().IsConnected());
 }
 
 TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
 {
     makePanel();
-    instrument->engineForTests().watchIntervalMs.store (20);
+    instrument->engineForTests().connection().watchIntervalMs.store (20);
     struct Heard final : Instrument::Listener
     {
         void instrumentMessage (const juce::String& message) override { lines.push_back (message); }
@@ -446,11 +446,11 @@ TEST_P (PanelBoxes, ChangeTheModel)
     const auto& c = GetParam();
     makePanel();
     choose (box (*panel, "expressionModeBox"), c.expressionMode);
-    instrument->engineForTests().PadEvent (0, 4, 4, 99); // a held note, which some changes end
-    ASSERT_TRUE (instrument->engineForTests().player.noteAllocator().isSounding (4));
+    instrument->engineForTests().deviceForTests().PadEvent (0, 4, 4, 99); // a held note, which some changes end
+    ASSERT_TRUE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (4));
     choose (c.box (*panel), c.id);
     EXPECT_TRUE (c.applied (*panel));
-    EXPECT_EQ (! instrument->engineForTests().player.noteAllocator().isSounding (4), c.endsHeldNotes);
+    EXPECT_EQ (! instrument->engineForTests().playerForTests().noteAllocator().isSounding (4), c.endsHeldNotes);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -477,14 +477,14 @@ INSTANTIATE_TEST_SUITE_P (
         BoxCase { "HiRes", [] (auto& p) -> juce::ComboBox& { return box (p, "hiResBox"); }, 2,
                   [] (auto& p) { return p.instrument().model().hirescc.load(); }, true },
         BoxCase { "ExpOut", [] (auto& p) -> juce::ComboBox& { return box (p, "expOutBox"); }, 2,
-                  [] (auto& p) { return p.instrument().model().exprOut.load() && p.instrument().engineForTests().midi.expOut.load(); }, true },
+                  [] (auto& p) { return p.instrument().model().exprOut.load() && p.instrument().engineForTests().midiOutput().expOut.load(); }, true },
         BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
                   [] (auto& p) { return p.instrument().model().expressionMode.load() == ExpressionMode::off; }, true },
         BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
                   [] (auto& p) { return p.instrument().model().numMultiChannels.load() == 13; }, false },
         // A new zone ends the notes that sound in the old one.
         BoxCase { "MpeMembers", [] (auto& p) -> juce::ComboBox& { return box (p, "mpeMembersBox"); }, 1,
-                  [] (auto& p) { return p.instrument().model().mpeMembers.load() == 1 && p.instrument().engineForTests().player.routingInForce().channelsPerNote == 1; },
+                  [] (auto& p) { return p.instrument().model().mpeMembers.load() == 1 && p.instrument().engineForTests().playerForTests().routingInForce().channelsPerNote == 1; },
                   true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
@@ -607,10 +607,10 @@ TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
 {
     makePanel();
     data().expressionMode.store (ExpressionMode::off);
-    instrument->engineForTests().PadEvent (0, 0, 0, 150);
+    instrument->engineForTests().deviceForTests().PadEvent (0, 0, 0, 150);
     recorder->clear();
     data().exprOut.store (true);
-    instrument->engineForTests().midi.expOut.store (true);
+    instrument->engineForTests().midiOutput().expOut.store (true);
     click (button (*panel, "panicButton"));
     const auto sent = recorder->messages();
     ASSERT_EQ (sent.size(), 17u);
@@ -887,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P (
                   } },
         LoadCase { "Routing", [] (auto& s) { s.exprOut = true; s.expressionMode = ExpressionMode::ccOneChannel; s.hirescc = true; s.ccToUse = 7; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "expOutBox").getText(), "Exp Out");
-                      EXPECT_TRUE (p.instrument().engineForTests().midi.expOut.load());
+                      EXPECT_TRUE (p.instrument().engineForTests().midiOutput().expOut.load());
                       EXPECT_EQ (box (p, "hiResBox").getText(), "14bit CC");
                       EXPECT_TRUE (box (p, "expOutBox").isEnabled());
                   } },

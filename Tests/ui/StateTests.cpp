@@ -35,8 +35,8 @@ protected:
     // As on a machine without an ALSA sequencer, whatever this one has.
     void losePorts()
     {
-        instrument->engineForTests().midi.mainOutput.reset();
-        instrument->engineForTests().midi.expOutput.reset();
+        instrument->engineForTests().midiOutput().mainOutput.reset();
+        instrument->engineForTests().midiOutput().expOutput.reset();
         topBar().showMidiState();
     }
 
@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (StateTest, TheMidiStateAtStartIsWhatThePortsAre)
 {
-    const bool open = instrument->engineForTests().midi.isOpen (MidiIO::Port::main) && instrument->engineForTests().midi.isOpen (MidiIO::Port::expression);
-    const bool closed = ! instrument->engineForTests().midi.isOpen (MidiIO::Port::main) && ! instrument->engineForTests().midi.isOpen (MidiIO::Port::expression);
+    const bool open = instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::main) && instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::expression);
+    const bool closed = ! instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::main) && ! instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::expression);
     EXPECT_EQ (midiState() == "MIDI out", open);
     EXPECT_EQ (midiState() == midiMissing, closed);
 }
