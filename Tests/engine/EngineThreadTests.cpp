@@ -416,7 +416,9 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 11: d.transpose (pick (0, 1) == 0 ? pick (-1, 1) : 12 * pick (-1, 1)); break;
             case 12: pick (0, 1) == 0 ? d.activateIsoLayout() : d.activateArbLayout(); break;
             case 13: pick (0, 1) == 0 ? d.activateLineGraph() : d.activateMapperGraph(); break;
-            case 14: manta->midiOutput().panicButton(); manta->panic(); break;
+            // The Panic button as the program has it: under the player's lock, so
+            // that it never lands between a note's pressure and its note-on.
+            case 14: manta->panicButton(); break;
             case 15:
             {
                 MantaSettings s;
