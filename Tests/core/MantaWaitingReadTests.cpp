@@ -79,10 +79,15 @@ private:
 class MantaWaitingReadTest : public VirtualMantaTest
 {
 protected:
-    // The link lets go of its handle before the virtual bus is cleared.
+    // The link lets go of its handle before the virtual bus is cleared. A
+    // write its own thread had under way may hold the last reference to the
+    // handle for a moment after the write returns; the bus is cleared only
+    // once that thread has closed it, or the close would find no handle.
     void TearDown() override
     {
         manta.Disconnect();
+        if (device != 0)
+            eventually ([this] { return vm::openHandles (device) == 0; });
         VirtualMantaTest::TearDown();
     }
 
