@@ -343,7 +343,8 @@ bool Instrument::useTuningTexts (const TuningSettings& texts, const juce::String
         return false;
     }
     // Notes started under the tuning before end: the engine sees a new routing.
-    applyEdit ([this, &texts] { model().tuning.set (texts); });
+    // A step the user can undo, as a wrong scale is easily loaded.
+    edits.perform ("Tuning", [this, &texts] { applyEdit ([this, &texts] { model().tuning.set (texts); }); });
     model().status.report ("Tuning: " + tuningName()
                            + (playsUntuned() && model().tuning.needsBends() ? " (" + oneChannelNote + ")" : juce::String()));
     tellListeners ([] (Listener& listener) { listener.settingsReplaced(); });
@@ -395,9 +396,11 @@ bool Instrument::setBendRanges (int mpeRange, int multiRange)
         model().status.report ("A pitch-bend range is a whole number of semitones from 1 to 96");
         return false;
     }
-    applyEdit ([this, mpeRange, multiRange] {
-        model().mpeBendRange.store (mpeRange);
-        model().multiBendRange.store (multiRange);
+    edits.perform ("Pitch-bend range", [this, mpeRange, multiRange] {
+        applyEdit ([this, mpeRange, multiRange] {
+            model().mpeBendRange.store (mpeRange);
+            model().multiBendRange.store (multiRange);
+        });
     });
     model().status.report ("Pitch-bend range: MPE " + juce::String (mpeRange) + ", Multi channel CC " + juce::String (multiRange)
                            + " semitones");

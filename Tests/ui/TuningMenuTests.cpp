@@ -110,3 +110,34 @@ TEST_F (TuningMenuTest, BendRangesAreTakenWithinMidiOnly)
     EXPECT_EQ (data.mpeBendRange.load(), 24);
     EXPECT_EQ (data.multiBendRange.load(), 12);
 }
+
+// A wrong scale is easily loaded: undo brings back the tuning before it, the
+// name and the pad labels with it, and redo the one loaded.
+TEST_F (TuningMenuTest, LoadingATuningOrABendRangeIsAStepTheUserCanUndo)
+{
+    const auto scale = write ("third.scl", "Thirds\n3\n400.0\n800.0\n2/1\n");
+    ASSERT_TRUE (instrument->loadTuningScale (scale));
+    ASSERT_TRUE (instrument->setBendRanges (24, 12));
+    EXPECT_EQ (tuningName(), "Thirds");
+
+    instrument->undo();
+    EXPECT_EQ (status(), "Undone: Pitch-bend range");
+    EXPECT_EQ (instrument->model().mpeBendRange.load(), 48);
+    EXPECT_EQ (instrument->model().multiBendRange.load(), 2);
+    EXPECT_EQ (tuningName(), "Thirds") << "one step at a time";
+
+    instrument->undo();
+    EXPECT_EQ (status(), "Undone: Tuning");
+    EXPECT_EQ (tuningName(), "12-TET");
+    EXPECT_EQ (instrument->model().tuning.texts().scale, "");
+    EXPECT_EQ (padLabel (0), juce::String ("F#2"));
+
+    instrument->redo();
+    EXPECT_EQ (tuningName(), "Thirds");
+    EXPECT_TRUE (instrument->model().tuning.needsBends());
+
+    EXPECT_FALSE (instrument->loadTuningScale (write ("bad.scl", "Bad\n2\n")));
+    instrument->undo();
+    EXPECT_EQ (status(), "Undone: Tuning") << "a refused file leaves no step";
+    EXPECT_EQ (tuningName(), "12-TET");
+}
