@@ -62,10 +62,7 @@ struct NoteRouting
 
     bool playsTuning() const { return bendRange != 0; }
 
-    bool hasChannelPerNote() const
-    {
-        return expressionMode == ExpressionMode::multiChannelCc || expressionMode == ExpressionMode::mpe;
-    }
+    bool hasChannelPerNote() const { return givesEachNoteItsChannel (expressionMode); }
 
     bool operator== (const NoteRouting& o) const
     {

@@ -33,7 +33,7 @@ void PadPlayer::applyRouting()
         bends.straightenAll();
     bends.announceRange();
     if (routing.tuningUnplayable && ! wasUnplayable)
-        data.status.report ("The tuning needs a channel per note (MPE or Multi channel CC): notes play untuned");
+        data.status.report (tuningPlaysUntunedMessage);
 }
 
 void PadPlayer::cutAllNotes()

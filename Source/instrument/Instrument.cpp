@@ -320,12 +320,9 @@ void Instrument::deviceNotOpenable()
 
 // ---- the tuning ----
 
-const juce::String Instrument::oneChannelNote = "Poly aftertouch and CC one channel play untuned: choose MPE or Multi channel CC";
-
 bool Instrument::playsUntuned() const
 {
-    const auto mode = checkedMode (model().expressionMode.load());
-    return mode != ExpressionMode::mpe && mode != ExpressionMode::multiChannelCc;
+    return ! givesEachNoteItsChannel (checkedMode (model().expressionMode.load()));
 }
 
 juce::String Instrument::tuningName() const
@@ -345,8 +342,11 @@ bool Instrument::useTuningTexts (const TuningSettings& texts, const juce::String
     // Notes started under the tuning before end: the engine sees a new routing.
     // A step the user can undo, as a wrong scale is easily loaded.
     edits.perform ("Tuning", [this, &texts] { applyEdit ([this, &texts] { model().tuning.set (texts); }); });
+    // The engine has said already that the new tuning plays untuned in this
+    // mode; the line that stays in view says it again beside the name.
     model().status.report ("Tuning: " + tuningName()
-                           + (playsUntuned() && model().tuning.needsBends() ? " (" + oneChannelNote + ")" : juce::String()));
+                           + (playsUntuned() && model().tuning.needsBends() ? " (" + juce::String (tuningPlaysUntunedMessage) + ")"
+                                                                            : juce::String()));
     tellListeners ([] (Listener& listener) { listener.settingsReplaced(); });
     return true;
 }

@@ -127,7 +127,6 @@ public:
     // Whether the expression mode sends every note on one channel, where a
     // tuning cannot bend notes one by one.
     bool playsUntuned() const;
-    static const juce::String oneChannelNote;
 
     // ---- the device and the MIDI output ----
 

@@ -16,6 +16,18 @@ enum class ExpressionMode
     mpe = 5 // MIDI Polyphonic Expression, lower zone
 };
 
+// Whether a mode gives every note a channel of its own: only then can a note
+// be bent to its own pitch, and a tuning be played in tune.
+constexpr bool givesEachNoteItsChannel (ExpressionMode mode)
+{
+    return mode == ExpressionMode::multiChannelCc || mode == ExpressionMode::mpe;
+}
+
+// What the status line and the "Tuning" menu say when a tuning is loaded
+// while such a mode is not chosen.
+constexpr const char* tuningPlaysUntunedMessage =
+    "Poly aftertouch and CC one channel play the tuning untuned: choose MPE or Multi channel CC";
+
 enum class PolyMono
 {
     polyphonic = 1,

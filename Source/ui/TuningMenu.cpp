@@ -55,7 +55,7 @@ void TuningMenu::showMenu()
     if (instrument.playsUntuned())
     {
         menu.addSeparator();
-        menu.addItem (Instrument::oneChannelNote, false, false, nullptr);
+        menu.addItem (tuningPlaysUntunedMessage, false, false, nullptr);
     }
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton));
 }

@@ -216,7 +216,7 @@ TEST_F (TuningPlayTest, OneChannelModesPlayUntunedAndSaySo)
     useMode (ExpressionMode::ccOneChannel, 3);
     takeMidi();
     useTuning (equalDivisions (19));
-    EXPECT_TRUE (data().status.lastMessage().contains ("notes play untuned")) << data().status.lastMessage();
+    EXPECT_TRUE (data().status.lastMessage() == tuningPlaysUntunedMessage) << data().status.lastMessage();
     setNote (0, 70);
     pad (0, 105);
     const auto lines = takeMidi();

@@ -65,7 +65,7 @@ TEST_F (TuningMenuTest, AScaleAndAMappingLoadAndNameThePads)
     EXPECT_TRUE (status().startsWith ("Tuning: 19 equal divisions")) << status();
     // Pad 0 plays key 30: 30 degrees below middle C's degree 0, in the second period.
     EXPECT_EQ (padLabel (0), juce::String::fromUTF8 ("8\xc2\xb7" "2"));
-    EXPECT_TRUE (status().contains (Instrument::oneChannelNote)) << "poly aftertouch is the default mode";
+    EXPECT_TRUE (status().contains (tuningPlaysUntunedMessage)) << "poly aftertouch is the default mode";
 
     ASSERT_TRUE (instrument->loadTuningMapping (write ("white.kbm", "12\n0\n127\n60\n69\n440\n19\n0\nx\n3\nx\n6\n8\nx\n11\nx\n14\nx\n17\n")));
     EXPECT_EQ (instrument->model().tuning.texts().scale, scale) << "the scale stays";
