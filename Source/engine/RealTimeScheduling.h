@@ -33,9 +33,8 @@ struct RealTimeOutcome
     int error = 0;
 };
 
-// A modest priority: above every normal process, below the kernel's and the
-// sound server's threads (which commonly take 50 and up).
-constexpr int enginePriority = 10;
+// The engine thread's priority, set where the build sets the service's limit.
+constexpr int enginePriority = PADWEAVE_ENGINE_PRIORITY;
 
 // Asks for SCHED_FIFO at `wanted`, or at the limit when that is lower. With a
 // limit of 0 it asks all the same: a privileged process may.
