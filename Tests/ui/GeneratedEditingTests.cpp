@@ -1,6 +1,6 @@
 // Random editing in the whole window at random window sizes: the editors,
 // the boxes of the top bar, the expression and layout panels, the panel's
-// and the Manta's transpositions, undo and redo. After every step the file
+// and the Manta's transpositions, the tuning, undo and redo. After every step the file
 // Padweave writes loads back to the same settings and the same curve tables;
 // undoing every step returns to the start, apart from what undo leaves by
 // design (the boxes, which editor is shown, the Manta's transpositions), and
@@ -96,8 +96,9 @@ public:
     // One random action, described for the report.
     std::string act (PanelBench& bench)
     {
-        switch (pick (0, 17))
+        switch (pick (0, 18))
         {
+            case 17: return changeTheTuning (bench.instrument);
             case 0: return dragNode (bench.lineGraph(), bench.data.lineGraphCurve);
             case 1: return doubleClick (bench.lineGraph(), bench.data.lineGraphCurve);
             case 2: return pressCurveButton (bench.lineGraph());
@@ -239,6 +240,55 @@ private:
         return "double-clicks towards " + std::to_string (wanted) + " nodes, reaching " + std::to_string (curve.numNodes);
     }
 
+    // A scale of equal steps or of ratios, a keyboard mapping, the bend
+    // ranges (in range or not), a damaged scale, or back to twelve equal steps.
+    std::string changeTheTuning (Instrument& instrument)
+    {
+        const auto file = folder.getChildFile ("generated.scl");
+        switch (pick (0, 4))
+        {
+            case 0:
+            {
+                const int steps = pick (5, 31);
+                juce::String scale = "! generated.scl\n" + juce::String (steps) + " equal steps\n " + juce::String (steps) + "\n";
+                for (int k = 1; k <= steps; ++k)
+                    scale << juce::String (1200.0 * k / steps, 4) << "\n";
+                file.replaceWithText (scale, false, false, "\n");
+                instrument.loadTuningScale (file);
+                return "load a scale of " + std::to_string (steps) + " equal steps";
+            }
+            case 1:
+                file.replaceWithText ("Just\n4\n! a comment\n5/4\n3/2\n7/4\n2/1\n", false, false, "\r\n");
+                instrument.loadTuningScale (file);
+                return "load a just scale";
+            case 2:
+            {
+                const auto mapping = folder.getChildFile ("generated.kbm");
+                const int middle = pick (48, 72);
+                mapping.replaceWithText ("3\n0\n127\n" + juce::String (middle) + "\n" + juce::String (middle)
+                                             + "\n440.0\n2\n0\nx\n1\n",
+                                         false, false, "\n");
+                instrument.loadTuningMapping (mapping);
+                return "load a mapping around key " + std::to_string (middle);
+            }
+            case 3:
+            {
+                const int mpe = pick (0, 97), multi = pick (1, 96);
+                instrument.setBendRanges (mpe, multi);
+                return "bend ranges " + std::to_string (mpe) + " and " + std::to_string (multi);
+            }
+            default:
+                if (pick (0, 1) == 0)
+                {
+                    file.replaceWithText ("Cut short\n5\n100.0\n", false, false, "\n");
+                    instrument.loadTuningScale (file);
+                    return "load a damaged scale";
+                }
+                instrument.useTwelveEqualSteps();
+                return "back to twelve equal steps";
+        }
+    }
+
     std::string showAnEditor (PanelBench& bench)
     {
         switch (pick (0, 3))
@@ -250,7 +300,18 @@ private:
         }
     }
 
+    // Where the tuning steps write their files, gone with the generator.
+    struct Folder
+    {
+        Folder() { file.createDirectory(); }
+        ~Folder() { file.deleteRecursively(); }
+        const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getChildFile ("padweave-generated-" + juce::Uuid().toString());
+    };
+
     std::mt19937 random;
+    Folder tuningFolder;
+    const juce::File& folder = tuningFolder.file;
 };
 
 std::string describe (unsigned seed, int width, int height, const std::vector<std::string>& steps)
@@ -307,6 +368,9 @@ MantaSettings afterUndoingAll (const MantaData::EditState& start, const MantaDat
     auto expected = start.settings;
     static_cast<PanelSettings<Plain>&> (expected) = now.settings;
     static_cast<PlayingSettings&> (expected) = now.settings;
+    // The bend ranges, though set beside the boxes, are steps of their own.
+    expected.mpeBendRange = start.settings.mpeBendRange;
+    expected.multiBendRange = start.settings.multiBendRange;
     const auto move = [] (auto& notes, int semitones) {
         for (auto& note : notes)
             note = juce::jlimit (lowestStoredNote, highestStoredNote, note + semitones);
