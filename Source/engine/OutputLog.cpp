@@ -105,7 +105,9 @@ struct OutputLog::Shared
     }
 
     // The writer's side: appends the next line (and a word on the lines
-    // dropped before it) to the chunk, if it fits.
+    // dropped before it) to the chunk, if it fits, and notes where the line
+    // ends. A lost chunk counts its lines by these ends, not by its newlines:
+    // a word on dropped lines is not a line dropped.
     bool popInto (std::string& chunk)
     {
         Cell& cell = cells[dequeuePosition & mask];
@@ -116,6 +118,7 @@ struct OutputLog::Shared
         if (cell.droppedBefore > 0)
             chunk += dropNotice (cell.droppedBefore);
         chunk.append (cell.text, cell.length);
+        lineEnds.push_back (chunk.size());
         cell.sequence.store (dequeuePosition + mask + 1, std::memory_order_release);
         ++dequeuePosition;
         return true;
@@ -156,6 +159,12 @@ struct OutputLog::Shared
         return fds[0].revents != 0 ? Room::some : Room::none;
     }
 
+    // The lines of the chunk not written whole from `done` on.
+    std::uint64_t linesFrom (size_t done) const
+    {
+        return static_cast<std::uint64_t> (std::count_if (lineEnds.begin(), lineEnds.end(), [done] (size_t end) { return end > done; }));
+    }
+
     // Writes the whole chunk unless the reader is gone or the end came first;
     // the lines of a chunk it could not write count as dropped.
     void writeOut (const std::string& chunk)
@@ -176,27 +185,26 @@ struct OutputLog::Shared
                 readerGone = true;
         }
         if (done < chunk.size())
-        {
-            const auto lost = static_cast<std::uint64_t> (std::count (chunk.begin() + static_cast<std::ptrdiff_t> (done),
-                                                                        chunk.end(), '\n'));
-            totalDropped.fetch_add (lost, std::memory_order_relaxed);
-        }
+            totalDropped.fetch_add (linesFrom (done), std::memory_order_relaxed);
     }
 
     void run()
     {
         std::string chunk;
         chunk.reserve (PIPE_BUF + longestLine);
+        // Room for the line ends of a chunk, made once.
+        lineEnds.reserve (PIPE_BUF + 1);
         for (;;)
         {
             chunk.clear();
+            lineEnds.clear();
             while (popInto (chunk))
             {
             }
             if (! chunk.empty())
             {
                 if (readerGone || pastTheEnd())
-                    totalDropped.fetch_add (static_cast<std::uint64_t> (std::count (chunk.begin(), chunk.end(), '\n')));
+                    totalDropped.fetch_add (linesFrom (0));
                 else
                     writeOut (chunk);
                 continue;
@@ -211,6 +219,7 @@ struct OutputLog::Shared
         }
 
         const auto unsaid = unreportedDrops.exchange (0);
+        lineEnds.clear(); // the word on them is no line of the program's
         if (unsaid > 0 && ! readerGone && ! pastTheEnd())
             writeOut (dropNotice (unsaid));
     }
@@ -227,6 +236,7 @@ struct OutputLog::Shared
     std::atomic<std::uint64_t> unreportedDrops { 0 };
     std::atomic<std::int64_t> endBy { noEnd };
     bool readerGone = false;
+    std::vector<size_t> lineEnds; // the writer's: where each line of the chunk ends
     std::promise<void> finished;
 };
 

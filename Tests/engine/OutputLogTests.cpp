@@ -315,6 +315,47 @@ TEST (OutputLogTest, AReaderThatWentAwayDropsTheRest)
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (testtime::limitMs (2500)));
 }
 
+// Lines that pile up while the pipe is full, some dropped, and then the
+// reader goes: every line posted counts as dropped once. The word on the
+// dropped lines that rides with the next line is not counted as one more.
+TEST (OutputLogTest, EveryLineLostCountsOnceWhenTheReaderGoesWhileLinesWereDropped)
+{
+    const auto previous = std::signal (SIGPIPE, SIG_IGN);
+    FullPipe pipe;
+    std::uint64_t posted = 0;
+    std::uint64_t dropped = 0;
+    {
+        OutputLog log (pipe.writeEnd, 16);
+        const auto post = [&log, &posted] {
+            log.post ("line\n");
+            ++posted;
+        };
+        const auto waitForDrops = [&log] (std::uint64_t count) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (testtime::limitMs (2000));
+            while (log.linesDropped() < count && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+
+        // The writer takes the first line and waits on the full pipe; the
+        // queue fills behind it, and the lines after that are dropped.
+        post();
+        std::this_thread::sleep_for (std::chrono::milliseconds (testtime::limitMs (20)));
+        for (int i = 0; i < 20; ++i)
+            post();
+        ASSERT_GT (log.linesDropped(), 0u) << "the queue never filled";
+
+        pipe.closeReadEnd();
+        waitForDrops (posted);
+        // The next line carries the word on the drops, and is lost too.
+        post();
+        waitForDrops (posted);
+        std::this_thread::sleep_for (std::chrono::milliseconds (testtime::limitMs (20)));
+        dropped = log.linesDropped();
+    }
+    std::signal (SIGPIPE, previous);
+    EXPECT_EQ (dropped, posted);
+}
+
 // The log ends within its bounded wait even when the pipe stays full.
 TEST (OutputLogTest, EndsInTimeWhenThePipeStaysFull)
 {
