@@ -289,6 +289,12 @@ double pitchOfFrequency (double hz)
     return 69.0 + 12.0 * std::log2 (hz / 440.0);
 }
 
+// A pitch this far from MIDI's notes, in semitones, is far beyond hearing
+// and beyond any note and bend; only an absurd scale (a degree of millions
+// of cents) gives one. Such a key plays nothing, so that every key that
+// plays has a finite frequency above zero.
+constexpr double farthestPitch = 10000.0;
+
 int floorDivide (int a, int b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -340,19 +346,22 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
     if (! referenceDegree)
         referenceDegree = m.referenceNote - m.middleNote;
     const double referenceCents = scale.centsOf (*referenceDegree);
+    // Worked out in pitch, not in Hz: a frequency of a far degree would
+    // overflow before its pitch could be seen to be out of reach.
+    const double referencePitch = pitchOfFrequency (m.referenceFrequency);
 
     for (int key = 0; key < numKeys; ++key)
     {
         const auto k = static_cast<size_t> (key);
         const auto degree = degreeOfKey (key);
-        t.mapped[k] = degree.has_value();
-        if (! degree)
+        const double pitch = degree ? referencePitch + (scale.centsOf (*degree) - referenceCents) / 100.0 : 0.0;
+        t.mapped[k] = degree.has_value() && std::abs (pitch) <= farthestPitch;
+        if (! t.mapped[k])
         {
             t.twelveTone = false;
             continue;
         }
-        const double hz = m.referenceFrequency * std::pow (2.0, (scale.centsOf (*degree) - referenceCents) / 1200.0);
-        t.pitches[k] = pitchOfFrequency (hz);
+        t.pitches[k] = pitch;
         t.degrees[k] = { *degree - floorDivide (*degree, scale.size()) * scale.size(), floorDivide (*degree, scale.size()) + 4 };
         if (std::abs (t.pitches[k] - key) > 1.0e-4)
             t.twelveTone = false;

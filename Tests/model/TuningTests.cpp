@@ -223,6 +223,32 @@ TEST (Tuning, MappingSetsReferenceAndLeavesUnmappedKeysSilent)
     EXPECT_LT (relativeError (*edo.frequencyOf (70), 440.0 * std::pow (2.0, 1.0 / 19)), 1.0e-8);
 }
 
+// A degree millions of cents away (which a damaged file can hold and the
+// grammar allows) neither overflows nor plays: the keys that reach it play
+// nothing, and the others play as the scale says.
+TEST (Tuning, AKeyWhosePitchIsBeyondAnyReachPlaysNothing)
+{
+    const auto tuning = Tuning::of (scaleOf ("Far\n3\n100.0\n10451161.29032\n2/1\n"));
+    EXPECT_FALSE (tuning.isTwelveTone());
+    int playing = 0;
+    for (int key = 0; key < Tuning::numKeys; ++key)
+    {
+        const auto hz = tuning.frequencyOf (key);
+        if (! hz)
+            continue;
+        ++playing;
+        EXPECT_TRUE (std::isfinite (*hz) && *hz > 0.0) << key << ": " << *hz;
+    }
+    // Degree 2 of each period (keys 62, 65, 59, ...) lies out of reach.
+    EXPECT_FALSE (tuning.frequencyOf (62).has_value());
+    EXPECT_FALSE (tuning.frequencyOf (59).has_value());
+    EXPECT_FALSE (tuning.degreeOf (62).has_value()) << "labelled as playing nothing";
+    EXPECT_LT (relativeError (*tuning.frequencyOf (60), 261.625565), 1.0e-9);
+    EXPECT_LT (relativeError (*tuning.frequencyOf (61), 261.625565 * std::pow (2.0, 1.0 / 12)), 1.0e-9);
+    EXPECT_LT (relativeError (*tuning.frequencyOf (63), 2 * 261.625565), 1.0e-9);
+    EXPECT_EQ (playing, 128 - 42) << "the keys of degree 2 (42 of them) are out of reach";
+}
+
 TEST (Tuning, DegreesCountPeriodsFromTheFourth)
 {
     const auto tuning = Tuning::of (scaleOf (equalDivisions (19)));
