@@ -4,6 +4,7 @@
 #include "Instrument.h"
 #include "SettingsFileMaker.h"
 #include "TestTime.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +37,6 @@ protected:
     void SetUp() override
     {
         vm::reset();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-instrument", "");
-        folder.createDirectory();
         memory = folder.getChildFile ("config").getChildFile ("Padweave.settings");
         recovery = folder.getChildFile ("config").getChildFile ("recovery.manta");
         start();
@@ -46,7 +45,6 @@ protected:
     void TearDown() override
     {
         stop();
-        folder.deleteRecursively();
     }
 
     // A start of the program: a new instrument on the same memory.
@@ -64,7 +62,7 @@ protected:
         instrument.reset();
     }
 
-    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder, name, channel); }
+    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder.get(), name, channel); }
 
     MantaData& model() { return instrument->model(); }
     MyManta& engine() { return instrument->engineForTests(); }
@@ -77,7 +75,8 @@ protected:
         ASSERT_TRUE (sounding (pad));
     }
 
-    juce::File folder, memory, recovery;
+    TestFolder folder { "padweave-instrument" };
+    juce::File memory, recovery;
     Told told;
     std::unique_ptr<Instrument> instrument;
 };

@@ -2,6 +2,7 @@
 // from one run to the next without a display.
 
 #include "LastSettingsFile.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,8 @@ namespace
 class LastSettingsFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-memory", "");
-        memory = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File folder, memory;
+    TestFolder folder { "padweave-memory" };
+    juce::File memory = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
 };
 } // namespace
 

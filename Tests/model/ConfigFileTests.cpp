@@ -2,6 +2,7 @@
 // settings file, set aside when damaged, written in one step.
 
 #include "ConfigFile.h"
+#include "TestFolder.h"
 #include "TestTime.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@ namespace
 class ConfigFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("padweave-config-" + juce::Uuid().toString());
-        file = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-
     void write (const std::string& bytes)
     {
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
@@ -48,8 +42,8 @@ protected:
 
     juce::File setAside() const { return file.getSiblingFile ("Padweave.settings.damaged"); }
 
-    juce::File folder;
-    juce::File file;
+    TestFolder folder { "padweave-config" };
+    juce::File file = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
 };
 
 const char* const written = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
@@ -139,7 +133,6 @@ TEST_F (ConfigFileTest, AFolderThatCannotBeMadeIsSaid)
 {
     // A file where the folder should be stands for a folder the user cannot
     // write (permissions do not hold for every user that runs the tests).
-    ASSERT_TRUE (folder.createDirectory().wasOk());
     ASSERT_TRUE (folder.getChildFile ("Padweave").replaceWithText ("in the way"));
     ConfigFile config (file);
     config.setValue ("lastSettingsFile", "/x.manta");

@@ -1,6 +1,7 @@
 #include "MantaData.h"
 #include "Tuning.h"
 #include "ModePrinting.h"
+#include "TestFolder.h"
 #include "TestTime.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,6 @@
 
 namespace
 {
-class TempDir
-{
-public:
-    // A unique name: tests run in several processes at once, and a name that
-    // is merely free now could be taken by another process a moment later.
-    TempDir() : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("padweave-test-" + juce::Uuid().toString())) { dir.createDirectory(); }
-    ~TempDir() { dir.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
-
-private:
-    juce::File dir;
-};
-
 void expectSameSettings (const MantaSettings& a, const MantaSettings& b)
 {
     EXPECT_EQ (a.fastVel, b.fastVel);
@@ -156,9 +144,9 @@ juce::String doubleText (float value)
 
 TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     MantaData data;
-    const auto file = temp.file ("default.manta");
+    const auto file = temp.getChildFile ("default.manta");
     const auto result = MantaData::saveToFile (data.createValueTree(), file);
     ASSERT_EQ (result.outcome, FileResult::succeeded) << result.message;
     EXPECT_EQ (result.message, "Saved settings to \"default.manta\"");
@@ -241,10 +229,10 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
 
 TEST (SettingsFile, FloatsAreWrittenAsTheDoubleOfTheFloat)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     MantaData data;
     data.thin.store (0.2f);
-    const auto file = temp.file ("thin.manta");
+    const auto file = temp.getChildFile ("thin.manta");
     ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded);
     const auto xml = juce::parseXML (file);
     EXPECT_EQ (xml->getStringAttribute ("thin"), doubleText (0.2f));
@@ -253,8 +241,8 @@ TEST (SettingsFile, FloatsAreWrittenAsTheDoubleOfTheFloat)
 
 TEST (SettingsFile, SaveAndLoadRestoreEverySavedField)
 {
-    TempDir temp;
-    const auto file = temp.file ("all.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("all.manta");
     const auto written = unusualSettings();
     {
         MantaData data;
@@ -271,8 +259,8 @@ TEST (SettingsFile, SaveAndLoadRestoreEverySavedField)
 
 TEST (SettingsFile, DefaultsSurviveASaveAndALoad)
 {
-    TempDir temp;
-    const auto file = temp.file ("defaults.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("defaults.manta");
     MantaData original;
     ASSERT_EQ (MantaData::saveToFile (original.createValueTree(), file).outcome, FileResult::succeeded);
 
@@ -285,8 +273,8 @@ TEST (SettingsFile, DefaultsSurviveASaveAndALoad)
 
 TEST (SettingsFile, LoadingBringsDerivedStateUpToDate)
 {
-    TempDir temp;
-    const auto file = temp.file ("curves.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("curves.manta");
     auto settings = MantaSettings();
     settings.mapGraph.fill (127.0f);
     settings.numNodes = 2;
@@ -359,8 +347,8 @@ class RejectedFile : public ::testing::TestWithParam<BadFile> {};
 TEST_P (RejectedFile, LeavesTheModelUntouchedAndSaysWhy)
 {
     const auto& bad = GetParam();
-    TempDir temp;
-    const auto file = temp.file ("bad.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("bad.manta");
     const auto bytes = bad.make (MantaSettings().toValueTree());
     ASSERT_TRUE (bytes.empty() ? file.create().wasOk() : file.replaceWithData (bytes.data(), bytes.size()));
 
@@ -442,12 +430,12 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (SettingsFile, MissingKeysKeepTheirDefaultsAndAreNamed)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     auto tree = unusualSettings().toValueTree();
     tree.removeProperty ("channel", nullptr);
     tree.removeChild (tree.getChildWithName ("arbNote"), nullptr);
     tree.getChildWithName ("isoNote").removeProperty ("i3", nullptr);
-    const auto file = temp.file ("partial.manta");
+    const auto file = temp.getChildFile ("partial.manta");
     ASSERT_EQ (MantaData::saveToFile (tree, file).outcome, FileResult::succeeded);
 
     MantaData data;
@@ -484,10 +472,10 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
     };
     for (const auto& c : cases)
     {
-        TempDir temp;
+        TestFolder temp { "padweave-test" };
         MantaData written;
         (written.*c.field).store (c.unusual);
-        const auto withIt = temp.file ("with.manta");
+        const auto withIt = temp.getChildFile ("with.manta");
         ASSERT_EQ (MantaData::saveToFile (written.createValueTree(), withIt).outcome, FileResult::succeeded) << c.key;
         MantaData data;
         ASSERT_EQ (data.loadFromFile (withIt).outcome, FileResult::succeeded) << c.key;
@@ -497,7 +485,7 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
         auto older = MantaSettings().toValueTree();
         older.removeProperty (c.key, nullptr);
         (data.*c.field).store (c.unusual);
-        const auto without = temp.file ("older.manta");
+        const auto without = temp.getChildFile ("older.manta");
         ASSERT_EQ (MantaData::saveToFile (older, without).outcome, FileResult::succeeded) << c.key;
         const auto result = data.loadFromFile (without);
         ASSERT_EQ (result.outcome, FileResult::succeeded) << c.key;
@@ -547,8 +535,8 @@ TEST (SettingsFile, WhatPlaysIsSavedAndOlderFilesQuietlyPlayAsBefore)
 
 TEST (SettingsFile, EmptyDataTreeLoadsEveryDefault)
 {
-    TempDir temp;
-    const auto file = temp.file ("empty.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("empty.manta");
     ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dataTree/>\n"));
     MantaData data;
     data.apply (unusualSettings());
@@ -604,13 +592,13 @@ TEST (SettingsFile, ProcessingInstructionsCannotFreezeTheReader)
 
 TEST (SettingsFile, MissingOrUnreadableFilesAreReported)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     MantaData data;
-    const auto missing = data.loadFromFile (temp.file ("nothing-here.manta"));
+    const auto missing = data.loadFromFile (temp.getChildFile ("nothing-here.manta"));
     EXPECT_EQ (missing.outcome, FileResult::failed);
     EXPECT_TRUE (missing.message.contains ("nothing-here.manta"));
 
-    const auto tooLarge = temp.file ("large.manta");
+    const auto tooLarge = temp.getChildFile ("large.manta");
     {
         juce::FileOutputStream out (tooLarge);
         const juce::String block = juce::String::repeatedString ("x", 1 << 16);
@@ -622,14 +610,14 @@ TEST (SettingsFile, MissingOrUnreadableFilesAreReported)
 
 TEST (SettingsFile, FailedWriteIsReportedAsAFailure)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     MantaData data;
-    const auto intoMissingFolder = temp.file ("no-such-folder").getChildFile ("x.manta");
+    const auto intoMissingFolder = temp.getChildFile ("no-such-folder").getChildFile ("x.manta");
     const auto result = MantaData::saveToFile (data.createValueTree(), intoMissingFolder);
     EXPECT_EQ (result.outcome, FileResult::failed);
     EXPECT_TRUE (result.message.startsWith ("Could not save")) << result.message;
 
-    const auto directory = temp.file ("a-folder");
+    const auto directory = temp.getChildFile ("a-folder");
     directory.createDirectory();
     EXPECT_EQ (MantaData::saveToFile (data.createValueTree(), directory).outcome, FileResult::failed);
     EXPECT_TRUE (directory.isDirectory());
@@ -793,8 +781,8 @@ TEST (SettingsFile, AFileCutOffAnywhereIsRefusedAsAWhole)
 {
     // Every length short of the root's end tag, as a full disk or a copy
     // broken off leaves it: refused, and the model keeps what it had.
-    TempDir temp;
-    const auto whole = temp.file ("whole.manta");
+    TestFolder temp { "padweave-test" };
+    const auto whole = temp.getChildFile ("whole.manta");
     ASSERT_EQ (MantaData::saveToFile (unusualSettings().toValueTree(), whole).outcome, FileResult::succeeded);
     juce::MemoryBlock bytes;
     ASSERT_TRUE (whole.loadFileAsData (bytes));
@@ -870,11 +858,11 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
         { "DeepNestingCutOff", "<dataTree>" + repeated ("<a>", limit / 3 - 4), "nested more than" },
         { "ExpandingEntity", "<!DOCTYPE d [<!ENTITY e \"" + entity + "\">]><dataTree><a>" + references + "</a></dataTree>", "<!DOCTYPE>" },
     };
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     for (const auto& c : cases)
     {
         ASSERT_LE (c.bytes.size(), limit) << c.name;
-        const auto file = temp.file (juce::String (c.name) + ".manta");
+        const auto file = temp.getChildFile (juce::String (c.name) + ".manta");
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
         const auto result = loadWithinTimeLimit ([&file] (MantaData& data) { return data.loadFromFile (file); }, c.name);
         EXPECT_EQ (result.outcome, FileResult::failed) << c.name;
@@ -884,12 +872,12 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
 
 TEST (SettingsFile, OnlyRegularFilesAreOpened)
 {
-    TempDir temp;
-    const auto pipe = temp.file ("pipe.manta");
+    TestFolder temp { "padweave-test" };
+    const auto pipe = temp.getChildFile ("pipe.manta");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-    const auto folder = temp.file ("folder.manta");
+    const auto folder = temp.getChildFile ("folder.manta");
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    const auto linkToPipe = temp.file ("link.manta");
+    const auto linkToPipe = temp.getChildFile ("link.manta");
     ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, false));
 
     struct Case
@@ -899,7 +887,7 @@ TEST (SettingsFile, OnlyRegularFilesAreOpened)
     };
     for (const auto& c : { Case { pipe, "it is a pipe, not a file" }, Case { linkToPipe, "it is a pipe, not a file" },
                            Case { folder, "it is a folder" }, Case { juce::File ("/dev/null"), "it is a device, not a file" },
-                           Case { temp.file ("gone.manta"), "there is no such file" } })
+                           Case { temp.getChildFile ("gone.manta"), "there is no such file" } })
     {
         // Opening a pipe for reading waits for a writer that never comes.
         const auto result = loadWithinTimeLimit ([&c] (MantaData& data) { return data.loadFromFile (c.file); },
@@ -911,7 +899,7 @@ TEST (SettingsFile, OnlyRegularFilesAreOpened)
 
 TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
 {
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     const auto limit = static_cast<size_t> (MantaData::largestSettingsFile);
 
     // The longest values every setting can take: floats with all their digits.
@@ -924,7 +912,7 @@ TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
     for (auto* notes : { &longest.isoNote, &longest.arbNote })
         notes->fill (-149);
     static_cast<TuningSettings&> (longest) = {};
-    const auto written = temp.file ("longest.manta");
+    const auto written = temp.getChildFile ("longest.manta");
     ASSERT_EQ (MantaData::saveToFile (longest.toValueTree(), written).outcome, FileResult::succeeded);
     EXPECT_LT (written.getSize() * 4, static_cast<juce::int64> (limit)) << "room to spare for settings to come";
 
@@ -938,7 +926,7 @@ TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
     while (! Tuning::of (tuned).tuning)
         tuned.scale = tuned.scale.fromFirstOccurrenceOf ("\n", false, false);
     EXPECT_GT (tuned.scale.length(), 4000);
-    const auto withTuning = temp.file ("tuned.manta");
+    const auto withTuning = temp.getChildFile ("tuned.manta");
     ASSERT_EQ (MantaData::saveToFile (tuned.toValueTree(), withTuning).outcome, FileResult::succeeded);
     MantaData tunedData;
     const auto tunedLoad = tunedData.loadFromFile (withTuning);
@@ -953,7 +941,7 @@ TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
     const auto atTheLimit = text + "<!--" + std::string (padding, 'x') + "-->";
     ASSERT_EQ (atTheLimit.size(), limit);
 
-    const auto file = temp.file ("padded.manta");
+    const auto file = temp.getChildFile ("padded.manta");
     ASSERT_TRUE (file.replaceWithData (atTheLimit.data(), atTheLimit.size()));
     MantaData data;
     const auto loaded = data.loadFromFile (file);
@@ -1015,21 +1003,21 @@ TEST (SettingsFile, SavingThroughALinkReplacesItsTarget)
                          { "ToAFileNotYetWritten", "sets/tonight.manta", nullptr, false } };
     for (const auto& c : cases)
     {
-        TempDir temp;
-        const auto folder = temp.file ("");
-        const auto target = temp.file ("sets/tonight.manta");
+        TestFolder temp { "padweave-test" };
+        const auto folder = temp.getChildFile ("");
+        const auto target = temp.getChildFile ("sets/tonight.manta");
         ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
         if (c.targetExists)
         {
             ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), target).outcome, FileResult::succeeded);
         }
 
-        const auto link = temp.file ("current.manta");
+        const auto link = temp.getChildFile ("current.manta");
         const juce::String linkTo = c.linkTo[0] == '/' ? folder.getFullPathName() + c.linkTo : juce::String (c.linkTo);
         ASSERT_EQ (::symlink (linkTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << c.name;
         if (c.secondLink != nullptr)
         {
-            ASSERT_EQ (::symlink (c.secondLink, temp.file (c.linkTo).getFullPathName().toRawUTF8()), 0) << c.name;
+            ASSERT_EQ (::symlink (c.secondLink, temp.getChildFile (c.linkTo).getFullPathName().toRawUTF8()), 0) << c.name;
         }
 
         auto settings = MantaSettings();
@@ -1050,8 +1038,8 @@ TEST (SettingsFile, SavingThroughALinkReplacesItsTarget)
 
 TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 {
-    TempDir temp;
-    const auto file = temp.file ("private.manta");
+    TestFolder temp { "padweave-test" };
+    const auto file = temp.getChildFile ("private.manta");
     for (const mode_t mode : { 0600, 0640, 0664 })
     {
         ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), file).outcome, FileResult::succeeded);
@@ -1063,7 +1051,7 @@ TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 
     // A new file gets what the user's umask leaves of read and write for all.
     const auto mask = ::umask (022);
-    const auto fresh = temp.file ("new.manta");
+    const auto fresh = temp.getChildFile ("new.manta");
     ASSERT_EQ (MantaData::saveToFile (MantaSettings().toValueTree(), fresh).outcome, FileResult::succeeded);
     ::umask (mask);
     EXPECT_EQ (modeOf (fresh), static_cast<mode_t> (0644));
@@ -1071,8 +1059,8 @@ TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 
 TEST (SettingsFile, SavingOverSomethingThatIsNotAFileIsRefused)
 {
-    TempDir temp;
-    const auto pipe = temp.file ("pipe.manta");
+    TestFolder temp { "padweave-test" };
+    const auto pipe = temp.getChildFile ("pipe.manta");
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     const auto result = MantaData::saveToFile (MantaSettings().toValueTree(), pipe);
     EXPECT_EQ (result.outcome, FileResult::failed);
@@ -1095,7 +1083,7 @@ TEST (SettingsFile, DamagedCopiesOfAFileAreRefusedOrLoadWhole)
     std::mt19937 random (seed);
     const auto below = [&random] (size_t n) { return std::uniform_int_distribution<size_t> (0, n - 1) (random); };
 
-    TempDir temp;
+    TestFolder temp { "padweave-test" };
     MantaData data;
     for (int copy = 0; copy < 100; ++copy)
     {
@@ -1130,7 +1118,7 @@ TEST (SettingsFile, DamagedCopiesOfAFileAreRefusedOrLoadWhole)
         }
         ASSERT_EQ (result.outcome, FileResult::succeeded) << trace;
         const auto loaded = data.snapshot();
-        const auto file = temp.file ("again.manta");
+        const auto file = temp.getChildFile ("again.manta");
         ASSERT_EQ (MantaData::saveToFile (data.createValueTree(), file).outcome, FileResult::succeeded) << trace;
         MantaData again;
         ASSERT_EQ (again.loadFromFile (file).outcome, FileResult::succeeded) << trace;

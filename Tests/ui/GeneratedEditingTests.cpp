@@ -13,6 +13,7 @@
 #include "MainComponent.h"
 #include "MantaData.h"
 #include "MapperGraph.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -300,18 +301,9 @@ private:
         }
     }
 
-    // Where the tuning steps write their files, gone with the generator.
-    struct Folder
-    {
-        Folder() { file.createDirectory(); }
-        ~Folder() { file.deleteRecursively(); }
-        const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                    .getChildFile ("padweave-generated-" + juce::Uuid().toString());
-    };
-
     std::mt19937 random;
-    Folder tuningFolder;
-    const juce::File& folder = tuningFolder.file;
+    // Where the tuning steps write their files, gone with the generator.
+    TestFolder folder { "padweave-generated" };
 };
 
 std::string describe (unsigned seed, int width, int height, const std::vector<std::string>& steps)

@@ -7,6 +7,7 @@
 #include "MainComponent.h"
 #include "MapperGraph.h"
 #include "MidiRecorder.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,6 @@ public:
     void SetUp() override
     {
         vm::reset();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-history", "");
-        folder.createDirectory();
         instrument = std::make_unique<Instrument> (Instrument::Options {});
         panel = std::make_unique<MainContentComponent> (*instrument);
     }
@@ -39,7 +38,6 @@ public:
     {
         panel.reset();
         instrument.reset();
-        folder.deleteRecursively();
     }
 
     MantaData& data() { return instrument->model(); }
@@ -66,7 +64,7 @@ public:
         return file;
     }
 
-    juce::File folder;
+    TestFolder folder { "padweave-history" };
     std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
 };

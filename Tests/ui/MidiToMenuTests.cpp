@@ -6,6 +6,7 @@
 #include "MainComponent.h"
 #include "MidiToMenu.h"
 #include "TestTime.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 #include "VirtualSequencer.h"
 
@@ -127,9 +128,8 @@ TEST (MidiToMenuWithout, ASequencerSaysSo)
 
 TEST (LastSettings, MidiDestinationsAreKeptPerPortAndAnOlderFileLoadsUnchanged)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-midito", "");
+    const TestFolder folder { "padweave-midito" };
     const auto memory = folder.getChildFile ("Padweave.settings");
-    ASSERT_TRUE (folder.createDirectory());
     // As a version without MIDI connections wrote it.
     ASSERT_TRUE (memory.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
                                          "  <VALUE name=\"lastSettingsFile\" val=\"/home/me/evening.manta\"/>\n"
@@ -151,13 +151,12 @@ TEST (LastSettings, MidiDestinationsAreKeptPerPortAndAnOlderFileLoadsUnchanged)
     EXPECT_EQ (again.rememberMidiDestinations ("MantaMainOut", {}), "");
     EXPECT_TRUE (LastSettingsFile (memory).midiDestinations ("MantaMainOut").isEmpty());
     EXPECT_TRUE (LastSettingsFile().midiDestinations ("MantaMainOut").isEmpty());
-    folder.deleteRecursively();
 }
 
 TEST (MidiToPanel, ShowsTheChoicesOfTheLastRunAndKeepsNewOnes)
 {
     virtualmanta::reset();
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-midito", "");
+    const TestFolder folder { "padweave-midito" };
     const auto memory = folder.getChildFile ("Padweave.settings");
     LastSettingsFile (memory).rememberMidiDestinations ("MantaMainOut", { "FLUID*" });
 
@@ -192,5 +191,4 @@ TEST (MidiToPanel, ShowsTheChoicesOfTheLastRunAndKeepsNewOnes)
     LastSettingsFile kept (memory);
     EXPECT_EQ (kept.midiDestinations ("MantaMainOut"), juce::StringArray (usbSynth.name()));
     EXPECT_EQ (kept.midiDestinations ("MantaExpOut"), juce::StringArray (fluid.name()));
-    folder.deleteRecursively();
 }

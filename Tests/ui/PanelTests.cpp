@@ -7,6 +7,7 @@
 #include "ModePrinting.h"
 #include "SettingBoxes.h"
 #include "TestTime.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -697,11 +698,11 @@ TEST_F (PanelTest, ThePlayMarksFollowWhatPlaysAtOnce)
     EXPECT_EQ (marksShown(), "0101 playing") << "the free layout's editor is shown";
 
     // A file made while the line graph's editor showed the isomorphic layout.
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("marks", ".manta");
+    const TestFolder folder { "padweave-marks" };
+    const auto file = folder.getChildFile ("marks.manta");
     MantaSettings settings;
     ASSERT_EQ (MantaData::saveToFile (settings.toValueTree(), file).outcome, FileResult::succeeded);
     instrument->loadSettingsFile (file);
-    file.deleteFile();
     EXPECT_EQ (marksShown(), "1010") << "what the loaded file plays";
 
     panel->undo();

@@ -6,6 +6,7 @@
 #include "MainComponent.h"
 #include "SettingsFileDialogs.h"
 #include "SettingsFileMaker.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,6 @@ protected:
     void SetUp() override
     {
         vm::reset();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-start", "");
-        folder.createDirectory();
         memory = folder.getChildFile ("config").getChildFile ("Padweave").getChildFile ("Padweave.settings");
         recovery = memory.getSiblingFile ("recovery.manta");
     }
@@ -61,10 +60,9 @@ protected:
     {
         panel.reset();
         instrument.reset();
-        folder.deleteRecursively();
     }
 
-    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder, name, channel); }
+    juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder.get(), name, channel); }
 
     void remember (const juce::File& file) { LastSettingsFile (memory).remember (file); }
 
@@ -85,7 +83,7 @@ protected:
     }
     int channel() { return instrument->model().channel.load(); }
 
-    juce::File folder;
+    TestFolder folder { "padweave-start" };
     juce::File memory;
     juce::File recovery;
     std::unique_ptr<Instrument> instrument;

@@ -4,6 +4,7 @@
 
 #include "EditorTestHelpers.h"
 #include "MainComponent.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,7 @@ protected:
 
     std::unique_ptr<Instrument> instrument;
     std::unique_ptr<MainContentComponent> panel;
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("padweave-tuning-" + juce::Uuid().toString());
-
-public:
-    TuningMenuTest() { dir.createDirectory(); }
-    ~TuningMenuTest() override { dir.deleteRecursively(); }
+    TestFolder dir { "padweave-tuning" };
 };
 } // namespace
 
@@ -95,7 +92,7 @@ TEST_F (TuningMenuTest, MalformedFilesAreRefusedWithTheirLineAndChangeNothing)
         EXPECT_EQ (instrument->model().tuning.texts().scale, "") << c.name;
         EXPECT_EQ (tuningName(), "12-TET");
     }
-    EXPECT_FALSE (instrument->loadTuningScale (dir)) << "a folder";
+    EXPECT_FALSE (instrument->loadTuningScale (dir.get())) << "a folder";
     EXPECT_TRUE (status().contains ("it is not a file")) << status();
 }
 

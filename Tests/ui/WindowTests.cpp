@@ -4,6 +4,7 @@
 #include "EditorTestHelpers.h"
 #include "LastSettingsFile.h"
 #include "PanelWindow.h"
+#include "TestFolder.h"
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,10 @@ protected:
     void SetUp() override
     {
         vm::reset();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("padweave-window", "");
-        memory = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
     }
 
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File folder, memory;
+    TestFolder folder { "padweave-window" };
+    juce::File memory = folder.getChildFile ("Padweave").getChildFile ("Padweave.settings");
 };
 } // namespace
 
