@@ -95,6 +95,11 @@ void Instrument::settingsRestored (bool endsHeldNotes)
     tellListeners ([] (Listener& listener) { listener.settingsReplaced(); });
 }
 
+void Instrument::performStep (const juce::String& name, const std::function<void()>& change)
+{
+    edits.perform (name, [this, &change] { applyEdit (change); });
+}
+
 void Instrument::undo()
 {
     model().status.reportErrorsOf ([this] {
@@ -136,7 +141,7 @@ void Instrument::loadAtStart (const juce::File& namedFile)
         storageProblem << " ";
 
     const bool named = namedFile != juce::File();
-    const auto file = named ? namedFile : lastSettingsFile.file();
+    const auto file = settingsFileAtStart (namedFile);
     if (file == juce::File())
     {
         if (storageProblem.isNotEmpty())
@@ -183,9 +188,9 @@ juce::File Instrument::settingsFile() const
     return inUse;
 }
 
-juce::File Instrument::rememberedSettingsFile() const
+juce::File Instrument::settingsFileAtStart (const juce::File& namedFile) const
 {
-    return lastSettingsFile.file();
+    return namedFile != juce::File() ? namedFile : lastSettingsFile.file();
 }
 
 bool Instrument::hasUnsavedChanges() const
@@ -341,7 +346,7 @@ bool Instrument::useTuningTexts (const TuningSettings& texts, const juce::String
     }
     // Notes started under the tuning before end: the engine sees a new routing.
     // A step the user can undo, as a wrong scale is easily loaded.
-    edits.perform ("Tuning", [this, &texts] { applyEdit ([this, &texts] { model().tuning.set (texts); }); });
+    performStep ("Tuning", [this, &texts] { model().tuning.set (texts); });
     // The engine has said already that the new tuning plays untuned in this
     // mode; the line that stays in view says it again beside the name.
     model().status.report ("Tuning: " + tuningName()
@@ -391,16 +396,16 @@ void Instrument::useTwelveEqualSteps()
 
 bool Instrument::setBendRanges (int mpeRange, int multiRange)
 {
-    if (mpeRange < 1 || mpeRange > 96 || multiRange < 1 || multiRange > 96)
+    const auto inRange = [] (int range, const setting::WholeNumber& rule) { return range >= rule.lowest && range <= rule.highest; };
+    if (! inRange (mpeRange, PanelRules::mpeBendRange) || ! inRange (multiRange, PanelRules::multiBendRange))
     {
-        model().status.report ("A pitch-bend range is a whole number of semitones from 1 to 96");
+        model().status.report ("A pitch-bend range is a whole number of semitones from " + juce::String (PanelRules::mpeBendRange.lowest)
+                               + " to " + juce::String (PanelRules::mpeBendRange.highest));
         return false;
     }
-    edits.perform ("Pitch-bend range", [this, mpeRange, multiRange] {
-        applyEdit ([this, mpeRange, multiRange] {
-            model().mpeBendRange.store (mpeRange);
-            model().multiBendRange.store (multiRange);
-        });
+    performStep ("Pitch-bend range", [this, mpeRange, multiRange] {
+        model().mpeBendRange.store (mpeRange);
+        model().multiBendRange.store (multiRange);
     });
     model().status.report ("Pitch-bend range: MPE " + juce::String (mpeRange) + ", Multi channel CC " + juce::String (multiRange)
                            + " semitones");

@@ -85,13 +85,14 @@ public:
     // At start: the file named on the command line, else the one remembered,
     // else the defaults; each said with where it came from.
     void loadAtStart (const juce::File& namedFile);
+    // The file loadAtStart tries: the one named, else the one remembered;
+    // File() when there is neither.
+    juce::File settingsFileAtStart (const juce::File& namedFile) const;
     // Saves every setting to the file (".manta" added to a name without an
     // extension), which is then the one in use; listeners get the outcome.
     FileResult saveSettingsFile (const juce::File& file);
     // The settings file in use (last loaded or saved); File() for none.
     juce::File settingsFile() const;
-    // The file remembered at options.memory, File() when none is remembered.
-    juce::File rememberedSettingsFile() const;
     // Whether the settings differ from the settings file last loaded or
     // saved (from the defaults, when there was none).
     bool hasUnsavedChanges() const;
@@ -161,6 +162,9 @@ private:
     void deviceNotOpenable();
     // After an undo, a redo or a whole new set of settings.
     void settingsRestored (bool endsHeldNotes);
+    // A change kept as a step the user can undo, which the engine takes up
+    // as it takes applyEdit's.
+    void performStep (const juce::String& name, const std::function<void()>& change);
     // Remembers the file for the next start and compares the settings with
     // it from now on; returns what the message adds when it cannot be remembered.
     juce::String useSettingsFile (const juce::File& file);

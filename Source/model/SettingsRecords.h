@@ -93,9 +93,11 @@ struct PanelRules
                                                               setting::WholeNumber::quietWhenMissing };
     // Added with tunings: the pitch-bend range receivers are told, in
     // semitones; a file without them takes the receivers' usual ranges. Set
-    // in the tuning menu, not by a box of the panel.
+    // in the tuning menu, not by a box of the panel. Both take what MIDI's
+    // bend-range message can say, up to eight octaves.
     static constexpr setting::WholeNumber mpeBendRange { "mpeBendRange", 1, 96, {}, setting::WholeNumber::quietWhenMissing };
-    static constexpr setting::WholeNumber multiBendRange { "multiBendRange", 1, 96, {}, setting::WholeNumber::quietWhenMissing };
+    static constexpr setting::WholeNumber multiBendRange { "multiBendRange", mpeBendRange.lowest, mpeBendRange.highest, {},
+                                                           setting::WholeNumber::quietWhenMissing };
 };
 
 template <typename Visit, typename... Records>

@@ -62,7 +62,8 @@ void TuningMenu::showMenu()
 
 void TuningMenu::askForBendRanges()
 {
-    auto* window = new juce::AlertWindow ("Pitch-bend range", "The bend range receivers are told, in semitones (1 to 96)",
+    auto* window = new juce::AlertWindow ("Pitch-bend range", "The bend range receivers are told, in semitones (" + juce::String (PanelRules::mpeBendRange.lowest) + " to "
+                                                                    + juce::String (PanelRules::mpeBendRange.highest) + ")",
                                           juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("mpe", juce::String (instrument.model().mpeBendRange.load()), "MPE member channels:");
     window->addTextEditor ("multi", juce::String (instrument.model().multiBendRange.load()), "Multi channel CC:");

@@ -90,14 +90,14 @@ TEST_F (InstrumentTest, ALoadedFileIsInUseRememberedAndEndsHeldNotes)
     EXPECT_EQ (model().channel.load(), 7);
     EXPECT_FALSE (sounding (4)) << "held notes belong to the old settings";
     EXPECT_EQ (instrument->settingsFile(), file);
-    EXPECT_EQ (instrument->rememberedSettingsFile(), file);
+    EXPECT_EQ (instrument->memory().file(), file);
     EXPECT_FALSE (instrument->hasUnsavedChanges());
     EXPECT_EQ (told.messages.joinIntoString ("|"), "Loaded \"evening.manta\"");
     EXPECT_EQ (told.replaced, 1) << "a view shows the new settings";
     EXPECT_EQ (told.filesUsed, 1);
 
     start();
-    EXPECT_EQ (instrument->rememberedSettingsFile(), file) << "for the next start";
+    EXPECT_EQ (instrument->memory().file(), file) << "for the next start";
     EXPECT_EQ (instrument->settingsFile(), juce::File()) << "nothing loaded yet";
 }
 
@@ -114,7 +114,7 @@ TEST_F (InstrumentTest, ARefusedFileChangesNothingAndSaysWhy)
     EXPECT_EQ (model().channel.load(), 5);
     EXPECT_TRUE (sounding (9)) << "nothing changed, so nothing ends";
     EXPECT_EQ (instrument->settingsFile(), good);
-    EXPECT_EQ (instrument->rememberedSettingsFile(), good);
+    EXPECT_EQ (instrument->memory().file(), good);
     ASSERT_EQ (told.messages.size(), 1);
     EXPECT_TRUE (told.messages[0].contains ("broken.manta") && told.messages[0].contains ("channel")) << told.messages[0];
 }

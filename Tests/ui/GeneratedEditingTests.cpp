@@ -99,7 +99,6 @@ public:
     {
         switch (pick (0, 18))
         {
-            case 17: return changeTheTuning (bench.instrument);
             case 0: return dragNode (bench.lineGraph(), bench.data.lineGraphCurve);
             case 1: return doubleClick (bench.lineGraph(), bench.data.lineGraphCurve);
             case 2: return pressCurveButton (bench.lineGraph());
@@ -119,6 +118,7 @@ public:
             case 16:
                 bench.panel.undo();
                 return "undo";
+            case 17: return changeTheTuning (bench.instrument);
             default:
                 bench.panel.redo();
                 return "redo";

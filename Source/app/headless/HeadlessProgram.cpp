@@ -40,7 +40,7 @@ void HeadlessProgram::loadAtStart (const juce::File& named)
 {
     // Loaded as the window loads it at start, with the same lines: a file
     // refused, or a damaged memory of the last one, is said with its reason.
-    triedAtStart = named != juce::File() ? named : player.rememberedSettingsFile();
+    triedAtStart = player.settingsFileAtStart (named);
     if (triedAtStart == juce::File())
         say ("No settings file named and none used before: playing the default settings");
     player.loadAtStart (named);
