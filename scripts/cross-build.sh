@@ -43,7 +43,7 @@ $apt install -y --no-install-recommends \
     "libfontconfig1-dev:$arch" "libx11-dev:$arch" "libxext-dev:$arch" \
     "libxrandr-dev:$arch" "libxinerama-dev:$arch" "libxcursor-dev:$arch" \
     "libpng-dev:$arch" "libjpeg-dev:$arch" "zlib1g-dev:$arch" \
-    "libgtest-dev:$arch" "libgmock-dev:$arch"
+    "libgtest-dev:$arch" "libgmock-dev:$arch" "libunistring-dev:$arch" "libexpat1-dev:$arch"
 
 cmake -S . -B "$build" --toolchain "cmake/toolchain-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPADWEAVE_BUILD_BENCHMARKS=OFF -DPADWEAVE_BUILD_FUZZERS=OFF

@@ -11,7 +11,7 @@ fi
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     build-essential cmake pkg-config git \
-    juce-modules-source libhidapi-dev \
+    juce-modules-source libhidapi-dev libunistring-dev libexpat1-dev \
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev \
     libxrandr-dev libxinerama-dev libxcursor-dev \
     googletest libgtest-dev libgmock-dev libbenchmark-dev \

@@ -1,5 +1,7 @@
 #include "Tuning.h"
 
+#include "OutsideText.h"
+
 #include <cmath>
 
 #include <sys/stat.h>
@@ -267,16 +269,8 @@ FileText readFile (const juce::File& file, int largest)
 
 juce::String textOfBytes (const juce::MemoryBlock& bytes)
 {
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = bytes.getSize();
-    if (juce::CharPointer_UTF8::isValidString (data, static_cast<int> (size)))
-        return juce::String::fromUTF8 (data, static_cast<int> (size));
-
-    juce::String latin1;
-    latin1.preallocateBytes (size * 2);
-    for (size_t i = 0; i < size; ++i)
-        latin1 += juce::String::charToString (static_cast<juce::juce_wchar> (static_cast<unsigned char> (data[i])));
-    return latin1;
+    // Scala files older than UTF-8 are often ISO 8859-1 in their comments.
+    return outsidetext::utf8ElseLatin1 (bytes.getData(), bytes.getSize());
 }
 } // namespace scala
 
