@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "OutsideText.h"
+
 #include <ostream>
 
 namespace
@@ -89,12 +91,18 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
     return parsed;
 }
 
-juce::StringArray CommandLine::argumentsOf (int argc, const char* const* argv)
+CommandLine::Parsed CommandLine::parse (Program program, int argc, const char* const* argv)
 {
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-    return arguments;
+    {
+        const auto argument = outsidetext::strict (argv[i]);
+        if (! argument)
+            return usageError ("the argument \"" + outsidetext::replacingInvalid (argv[i])
+                               + "\" is not UTF-8 text (the bytes shown as \xef\xbf\xbd are not)");
+        arguments.add (*argument);
+    }
+    return parse (program, arguments);
 }
 
 juce::String CommandLine::executableName (Program program)

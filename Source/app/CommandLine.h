@@ -41,7 +41,9 @@ public:
     };
 
     static Parsed parse (Program program, const juce::StringArray& arguments);
-    static juce::StringArray argumentsOf (int argc, const char* const* argv);
+    // The program's own arguments: each must be UTF-8 text, or the command
+    // line is a usage error.
+    static Parsed parse (Program program, int argc, const char* const* argv);
 
     static juce::String executableName (Program program);
     static juce::String usage (Program program);

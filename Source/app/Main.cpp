@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "PadweaveApplication.h"
+#include "ProcessStart.h"
 
 #include <iostream>
 
@@ -11,7 +12,8 @@ JUCE_CREATE_APPLICATION_DEFINE (PadweaveApplication)
 extern "C" int main (int argc, char* argv[])
 {
     constexpr auto program = CommandLine::Program::window;
-    const auto commandLine = CommandLine::parse (program, CommandLine::argumentsOf (argc, argv));
+    processstart::prepare ("padweave");
+    const auto commandLine = CommandLine::parse (program, argc, argv);
     if (commandLine.action != CommandLine::Action::run)
         return CommandLine::answer (program, commandLine, std::cout, std::cerr);
 

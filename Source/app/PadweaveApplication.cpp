@@ -32,22 +32,23 @@ void PadweaveApplication::initialise (const juce::String&)
     Instrument::Options options;
     options.memory = LastSettingsFile::defaultStorage();
     options.recovery = options.memory.getSiblingFile ("recovery.manta");
+    const auto request = requestOfCommandLine();
     MainContentComponent::StartUp startUp;
-    startUp.fileToLoad = fileNamedOnCommandLine();
+    startUp.fileToLoad = request.settingsFile;
     startUp.version = getApplicationVersion();
 
     instance = std::make_unique<SingleInstance> (options.memory.getParentDirectory());
     if (! instance->isFirst())
     {
-        const bool handedOver = instance->handOver (startUp.fileToLoad.getFullPathName());
-        std::cerr << "Padweave is already running"
-                  << (handedOver ? (startUp.fileToLoad == juce::File() ? ": brought to the front" : ": the settings file was handed to it")
-                                 : ", but it did not answer")
-                  << std::endl;
+        const bool handedOver = instance->handOver (request);
+        const char* what = request.tuning != juce::File() ? ": the files named were handed to it"
+                           : request.settingsFile != juce::File() ? ": the settings file was handed to it"
+                                                                  : ": brought to the front";
+        std::cerr << "Padweave is already running" << (handedOver ? what : ", but it did not answer") << std::endl;
         quit();
         return;
     }
-    instance->onMessage = [this] (const juce::String& message) { anotherInstanceStarted (message); };
+    instance->onRequest = [this] (const SingleInstance::Request& r) { anotherStartAsked (r); };
     terminationSignals = std::make_unique<TerminationSignals> ([this] (int) { endBySignal(); });
 
     instrument = std::make_unique<Instrument> (options);
@@ -55,22 +56,17 @@ void PadweaveApplication::initialise (const juce::String&)
 
     // A tuning named on the command line plays over the one the settings
     // bring, and counts as a change to them.
-    const auto parsed = CommandLine::parse (CommandLine::Program::window, getCommandLineParameterArray());
-    if (parsed.tuning.isNotEmpty())
-    {
-        const auto here = juce::File::getCurrentWorkingDirectory();
-        instrument->loadTuningFiles (here.getChildFile (parsed.tuning),
-                                     parsed.keymap.isEmpty() ? juce::File() : here.getChildFile (parsed.keymap));
-    }
+    if (request.tuning != juce::File())
+        instrument->loadTuningFiles (request.tuning, request.keymap);
 }
 
-juce::File PadweaveApplication::fileNamedOnCommandLine() const
+SingleInstance::Request PadweaveApplication::requestOfCommandLine() const
 {
     // main() has refused the command lines that ask for anything else.
     const auto parsed = CommandLine::parse (CommandLine::Program::window, getCommandLineParameterArray());
-    if (parsed.file.isEmpty())
-        return {};
-    return juce::File::getCurrentWorkingDirectory().getChildFile (parsed.file);
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto fileOf = [&here] (const juce::String& name) { return name.isEmpty() ? juce::File() : here.getChildFile (name); };
+    return { fileOf (parsed.file), fileOf (parsed.tuning), fileOf (parsed.keymap) };
 }
 
 void PadweaveApplication::endBySignal()
@@ -89,15 +85,20 @@ void PadweaveApplication::shutdown()
     instance.reset();
 }
 
-void PadweaveApplication::anotherInstanceStarted (const juce::String& message)
+void PadweaveApplication::anotherInstanceStarted (const juce::String&)
+{
+    // JUCE's own hand-over is not used (see SingleInstance).
+}
+
+void PadweaveApplication::anotherStartAsked (const SingleInstance::Request& request)
 {
     if (mainWindow == nullptr)
         return;
     mainWindow->toFront (true);
-    // The message is the absolute path of the file the other start named, or empty.
-    if (! juce::File::isAbsolutePath (message))
-        return;
-    mainWindow->panel().loadFileFromAnotherStart (juce::File (message));
+    if (request.settingsFile != juce::File())
+        mainWindow->panel().loadFileFromAnotherStart (request.settingsFile);
+    if (request.tuning != juce::File())
+        instrument->loadTuningFiles (request.tuning, request.keymap);
 }
 
 void PadweaveApplication::systemRequestedQuit()

@@ -10,7 +10,7 @@
 // The application: one window holding the main panel; closing it quits. A
 // settings file named as the first argument is loaded at start; without one,
 // the settings file used last is. One copy runs per user: a second start
-// hands its settings file to the running copy and ends. SIGTERM, SIGHUP and
+// hands its settings file and tuning to the running copy and ends. SIGTERM, SIGHUP and
 // SIGINT end the program as closing the window does.
 class PadweaveApplication : public juce::JUCEApplication
 {
@@ -41,8 +41,10 @@ protected:
     std::unique_ptr<MainWindow> mainWindow;
 
 private:
-    // The settings file named on the command line, or an empty File.
-    juce::File fileNamedOnCommandLine() const;
+    // What the command line named, as absolute paths.
+    SingleInstance::Request requestOfCommandLine() const;
+    // What a later start named: shown at the front, its files loaded.
+    void anotherStartAsked (const SingleInstance::Request& request);
     // On SIGTERM, SIGHUP or SIGINT: ends the program in order, asking nothing.
     void endBySignal();
 

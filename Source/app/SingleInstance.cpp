@@ -1,19 +1,20 @@
 #include "SingleInstance.h"
 
-#include <juce_events/juce_events.h>
+#include "OutsideText.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace
 {
-constexpr int longestMessage = 8192;
-
 // False when the path does not fit a socket address.
 bool addressOf (const juce::File& file, sockaddr_un& address)
 {
@@ -25,12 +26,49 @@ bool addressOf (const juce::File& file, sockaddr_un& address)
     std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
+
+// The folder is the user's own and nobody else's: another user who could
+// write there could put their own socket or lock in its place.
+void makePrivateFolder (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    folder.getParentDirectory().createDirectory();
+    mkdir (path.toRawUTF8(), 0700);
+    struct stat status {};
+    if (lstat (path.toRawUTF8(), &status) == 0 && S_ISDIR (status.st_mode) && status.st_uid == geteuid()
+        && (status.st_mode & 077) != 0)
+        chmod (path.toRawUTF8(), status.st_mode & 0700);
+}
+
+bool fromThisUser (int fd)
+{
+    ucred peer {};
+    socklen_t size = sizeof (peer);
+    return getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
+}
+
+std::string pathOf (const juce::File& file)
+{
+    return file == juce::File() ? std::string() : file.getFullPathName().toStdString();
+}
+
+// A field of a request: empty, or an absolute path in UTF-8.
+std::optional<juce::File> fileOf (const std::string& field)
+{
+    if (field.empty())
+        return juce::File();
+    const auto text = outsidetext::strict (field.data(), field.size());
+    if (! text || ! juce::File::isAbsolutePath (*text) || ! text->startsWithChar ('/'))
+        return std::nullopt;
+    return juce::File (*text);
+}
 } // namespace
 
 SingleInstance::SingleInstance (const juce::File& folder) : socketFile (folder.getChildFile ("instance.socket"))
 {
-    folder.createDirectory();
-    lockFd = open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    makePrivateFolder (folder);
+    lockFd = open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(),
+                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // Without a lock file (a read-only folder) nothing can be told apart:
     // this copy runs.
     if (lockFd >= 0 && flock (lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -47,17 +85,21 @@ SingleInstance::SingleInstance (const juce::File& folder) : socketFile (folder.g
     listenFd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd < 0)
         return;
-    if (bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || listen (listenFd, 4) != 0)
+    if (bind (listenFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || listen (listenFd, mostPendingMessages) != 0)
     {
         close (listenFd);
         listenFd = -1;
         return;
     }
-    juce::LinuxEventLoop::registerFdCallback (listenFd, [this] (int) { acceptMessage(); });
+    chmod (address.sun_path, 0600);
+    juce::LinuxEventLoop::registerFdCallback (listenFd, [this] (int) { acceptConnections(); });
 }
 
 SingleInstance::~SingleInstance()
 {
+    stopTimer();
+    while (! pending.empty())
+        finish (pending.size() - 1, false);
     if (listenFd >= 0)
     {
         juce::LinuxEventLoop::unregisterFdCallback (listenFd);
@@ -69,13 +111,46 @@ SingleInstance::~SingleInstance()
         close (lockFd);
 }
 
-bool SingleInstance::handOver (const juce::String& message) const
+std::string SingleInstance::encode (const Request& request)
+{
+    // NUL cannot be part of a path, so it separates the three.
+    std::string bytes = pathOf (request.settingsFile);
+    bytes += '\0';
+    bytes += pathOf (request.tuning);
+    bytes += '\0';
+    bytes += pathOf (request.keymap);
+    return bytes;
+}
+
+std::optional<SingleInstance::Request> SingleInstance::decode (const std::string& bytes)
+{
+    if (bytes.size() > static_cast<size_t> (longestMessage))
+        return std::nullopt;
+    std::vector<std::string> fields (1);
+    for (const char c : bytes)
+    {
+        if (c == '\0')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    if (fields.size() != 3)
+        return std::nullopt;
+    const auto settingsFile = fileOf (fields[0]);
+    const auto tuning = fileOf (fields[1]);
+    const auto keymap = fileOf (fields[2]);
+    if (! settingsFile || ! tuning || ! keymap || (*keymap != juce::File() && *tuning == juce::File()))
+        return std::nullopt;
+    return Request { *settingsFile, *tuning, *keymap };
+}
+
+bool SingleInstance::handOver (const Request& request) const
 {
     sockaddr_un address;
     if (first || ! addressOf (socketFile, address))
         return false;
 
-    const auto text = message.toStdString();
+    const auto text = encode (request);
     for (int attempt = 0; attempt < 50; ++attempt)
     {
         const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -99,19 +174,66 @@ bool SingleInstance::handOver (const juce::String& message) const
     return false;
 }
 
-void SingleInstance::acceptMessage()
+void SingleInstance::acceptConnections()
 {
-    const int fd = accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0)
+    for (int fd; (fd = accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+    {
+        if (! fromThisUser (fd) || pending.size() >= static_cast<size_t> (mostPendingMessages))
+        {
+            close (fd);
+            continue;
+        }
+        // Callbacks find their message by number, not by address: a message
+        // finished in the same round of the loop may have its descriptor
+        // number taken by the next connection.
+        const auto id = nextId++;
+        pending.push_back ({ fd, id, juce::Time::getMillisecondCounter(), {} });
+        juce::LinuxEventLoop::registerFdCallback (fd, [this, id] (int) { readFrom (id); });
+        if (! isTimerRunning())
+            startTimer (messageTimeLimitMs / 4);
+    }
+}
+
+void SingleInstance::readFrom (juce::uint32 id)
+{
+    const auto found = std::find_if (pending.begin(), pending.end(), [id] (const auto& p) { return p.id == id; });
+    if (found == pending.end())
         return;
-    // A copy that connects and then says nothing must not hold the window up.
-    timeval timeout { 0, 500 * 1000 };
-    setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
-    std::string text;
-    char buffer[1024];
-    for (ssize_t n; text.size() < longestMessage && (n = recv (fd, buffer, sizeof (buffer), 0)) > 0;)
-        text.append (buffer, static_cast<size_t> (n));
-    close (fd);
-    if (onMessage)
-        onMessage (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    const auto index = static_cast<size_t> (found - pending.begin());
+    auto& message = *found;
+    char buffer[4096];
+    const auto n = recv (message.fd, buffer, sizeof (buffer), 0);
+    if (n > 0)
+    {
+        message.bytes.append (buffer, static_cast<size_t> (n));
+        if (message.bytes.size() > static_cast<size_t> (longestMessage))
+            finish (index, false);
+        return;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    // The sender closed its end: the message is whole.
+    finish (index, n == 0);
+}
+
+void SingleInstance::finish (size_t index, bool deliver)
+{
+    const auto message = std::move (pending[index]);
+    pending.erase (pending.begin() + static_cast<std::ptrdiff_t> (index));
+    juce::LinuxEventLoop::unregisterFdCallback (message.fd);
+    close (message.fd);
+    if (pending.empty())
+        stopTimer();
+    if (! deliver)
+        return;
+    if (const auto request = decode (message.bytes); request && onRequest)
+        onRequest (*request);
+}
+
+void SingleInstance::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    for (size_t i = pending.size(); i-- > 0;)
+        if (now - pending[i].startedMs > static_cast<juce::uint32> (messageTimeLimitMs))
+            finish (i, false);
 }

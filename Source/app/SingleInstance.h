@@ -1,42 +1,87 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 // One running copy of the program per user: two copies would open the same
 // Manta and play every note twice. The first copy holds a lock file in the
 // user's config folder and listens on a socket beside it; a later copy finds
-// the lock taken, hands its message (the settings file it was started with)
+// the lock taken, hands what it was started with (a settings file, a tuning)
 // to the first through the socket, and ends.
+//
+// The socket is the user's own: its folder is made private to the user, and
+// the first copy takes messages only from a process of the same user. What
+// arrives is read as it comes, never waiting on the message thread, within a
+// size and a time limit, and is used only when it is a well-formed request.
 //
 // JUCE's own single-instance handling does not serve here on Linux: its lock
 // is one file in /var/tmp for every user of the machine (and a second user
 // cannot even open it), and handing the command line over is not implemented.
-class SingleInstance final
+class SingleInstance final : private juce::Timer
 {
 public:
+    // What a later start asks of the first: absolute paths, or File() for
+    // what it did not name.
+    struct Request
+    {
+        juce::File settingsFile;
+        juce::File tuning;
+        juce::File keymap;
+
+        bool operator== (const Request& other) const
+        {
+            return settingsFile == other.settingsFile && tuning == other.tuning && keymap == other.keymap;
+        }
+    };
+
     // The folder holds "instance.lock" and "instance.socket"; it is created if need be.
     explicit SingleInstance (const juce::File& folder);
-    ~SingleInstance();
+    ~SingleInstance() override;
 
     // False when another copy holds the lock.
     bool isFirst() const { return first; }
 
-    // A later copy: hands the message to the first, waiting at most about a
+    // A later copy: hands the request to the first, waiting at most about a
     // second for it to listen (it may be starting too). Whether it arrived.
-    bool handOver (const juce::String& message) const;
+    bool handOver (const Request& request) const;
 
-    // The first copy: each message of a later copy, on the message thread.
-    std::function<void (const juce::String& message)> onMessage;
+    // The first copy: each request of a later copy, on the message thread.
+    std::function<void (const Request& request)> onRequest;
+
+    // How long one later copy may take to send its request, and how much it
+    // may send; what takes longer or is larger is dropped.
+    static constexpr int longestMessage = 3 * 4096 + 16;
+    static constexpr int messageTimeLimitMs = 2000;
+    // Copies being read at once; more connections are closed at once.
+    static constexpr int mostPendingMessages = 8;
+
+    // The request's bytes on the socket, and back.
+    static std::string encode (const Request& request);
+    static std::optional<Request> decode (const std::string& bytes);
 
 private:
-    void acceptMessage();
+    struct PendingMessage
+    {
+        int fd = -1;
+        juce::uint32 id = 0;
+        juce::uint32 startedMs = 0;
+        std::string bytes;
+    };
+
+    void acceptConnections();
+    void readFrom (juce::uint32 id);
+    void finish (size_t index, bool deliver);
+    void timerCallback() override;
 
     juce::File socketFile;
     int lockFd = -1;
     int listenFd = -1;
     bool first = true;
+    std::vector<PendingMessage> pending;
+    juce::uint32 nextId = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleInstance)
 };

@@ -12,16 +12,34 @@
 namespace
 {
 std::atomic<int> signalWriteEnd { -1 };
+std::atomic<bool> reloadsOnHangUp { false };
+// What the signals asked for, kept as state rather than as a queue: however
+// many arrive, a request to end can never be lost behind reloads, and any
+// number of SIGHUPs before the loop looks is one reload.
+std::atomic<int> endingSignal { 0 };
+std::atomic<bool> reloadAsked { false };
 struct sigaction previousActions[3];
 
-// Runs in whatever thread the signal lands on: nothing but a write.
-void writeSignalNumber (int signal)
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+               "a signal handler may only touch lock-free atomics");
+
+// Runs in whatever thread the signal lands on: a flag and a wake-up byte.
+// A full pipe already holds a wake-up, so a byte that cannot be written
+// loses nothing.
+void noteSignal (int signal)
 {
     const int savedErrno = errno;
-    const auto byte = static_cast<unsigned char> (signal);
+    if (signal == SIGHUP && reloadsOnHangUp.load())
+        reloadAsked.store (true);
+    else
+    {
+        int none = 0;
+        endingSignal.compare_exchange_strong (none, signal);
+    }
+    const unsigned char wakeUp = 1;
     const int fd = signalWriteEnd.load();
     if (fd >= 0)
-        [[maybe_unused]] const auto written = ::write (fd, &byte, 1);
+        [[maybe_unused]] const auto written = ::write (fd, &wakeUp, 1);
     errno = savedErrno;
 }
 } // namespace
@@ -33,12 +51,15 @@ TerminationSignals::TerminationSignals (std::function<void (int signal)> onEndTo
     if (pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error ("no pipe for the signals");
     readEnd = ends[0];
+    endingSignal.store (0);
+    reloadAsked.store (false);
+    reloadsOnHangUp.store (onReload != nullptr);
     signalWriteEnd.store (ends[1]);
 
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readSignals(); });
 
     struct sigaction action {};
-    action.sa_handler = writeSignalNumber;
+    action.sa_handler = noteSignal;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size (handled); ++i)
@@ -57,13 +78,18 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::readSignals()
 {
-    unsigned char signals[16];
-    for (ssize_t n; (n = ::read (readEnd, signals, sizeof (signals))) > 0;)
-        for (ssize_t i = 0; i < n; ++i)
-        {
-            if (signals[i] == SIGHUP && onReload)
-                onReload();
-            else if (onEnd)
-                onEnd (signals[i]);
-        }
+    // One read, never a loop: under a storm the pipe refills as fast as it
+    // is read. Whatever is left wakes the loop again.
+    unsigned char wakeUps[4096];
+    [[maybe_unused]] const auto taken = ::read (readEnd, wakeUps, sizeof (wakeUps));
+    // Ending first: a storm of reloads must not keep the program from ending.
+    if (const int signal = endingSignal.exchange (0); signal != 0)
+    {
+        reloadAsked.store (false);
+        if (onEnd)
+            onEnd (signal);
+        return;
+    }
+    if (reloadAsked.exchange (false) && onReload)
+        onReload();
 }

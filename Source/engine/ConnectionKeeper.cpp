@@ -1,10 +1,58 @@
 #include "ConnectionKeeper.h"
 
 #include <algorithm>
+#include <string>
 
 namespace
 {
 const MidiIO::Port allPorts[] = { MidiIO::Port::main, MidiIO::Port::expression };
+
+std::u32string lowerCodePoints (const juce::String& text)
+{
+    std::u32string result;
+    result.reserve (static_cast<size_t> (text.length()));
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        result += static_cast<char32_t> (juce::CharacterFunctions::toLowerCase (p.getAndAdvance()));
+    return result;
+}
+
+// '*' for any run of characters, '?' for any one, ignoring case. A failed
+// match after a star resumes from that star only, one character further
+// on: every star before it has already matched as little as it could, so
+// the work is at most the product of the two lengths. (JUCE's matcher tries
+// every split for every star, and a pattern of a dozen stars took forever.)
+bool matchesWildcard (const juce::String& patternText, const juce::String& subjectText)
+{
+    const auto pattern = lowerCodePoints (patternText);
+    const auto subject = lowerCodePoints (subjectText);
+    size_t p = 0, s = 0;
+    size_t starAt = std::u32string::npos, resumeAt = 0;
+    while (s < subject.size())
+    {
+        if (p < pattern.size() && (pattern[p] == U'?' || (pattern[p] != U'*' && pattern[p] == subject[s])))
+        {
+            ++p;
+            ++s;
+        }
+        else if (p < pattern.size() && pattern[p] == U'*')
+        {
+            starAt = p++;
+            resumeAt = s;
+        }
+        else if (starAt != std::u32string::npos)
+        {
+            p = starAt + 1;
+            s = ++resumeAt;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*')
+        ++p;
+    return p == pattern.size();
+}
 } // namespace
 
 ConnectionKeeper::ConnectionKeeper (std::unique_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts,
@@ -42,8 +90,10 @@ void ConnectionKeeper::start()
 
 bool ConnectionKeeper::matches (const juce::String& pattern, const SequencerDestination& destination)
 {
+    if (pattern.isEmpty())
+        return false;
     const auto subject = pattern.containsChar (':') ? destination.name() : destination.clientName;
-    return subject.matchesWildcard (pattern, true);
+    return matchesWildcard (pattern, subject);
 }
 
 bool ConnectionKeeper::anyMatches (const juce::StringArray& patterns, const SequencerDestination& destination)

@@ -1,5 +1,7 @@
 #include "SequencerDestinations.h"
 
+#include "OutsideText.h"
+
 #include <alsa/asoundlib.h>
 
 std::optional<SequencerAddress> sequencerAddressOf (const juce::String& portIdentifier)
@@ -67,8 +69,9 @@ public:
 
                 SequencerDestination destination;
                 destination.address = { clientId, snd_seq_port_info_get_port (port) };
-                destination.clientName = juce::String::fromUTF8 (snd_seq_client_info_get_name (client));
-                destination.portName = juce::String::fromUTF8 (snd_seq_port_info_get_name (port));
+                // Any local user names their own clients and ports.
+                destination.clientName = outsidetext::replacingInvalid (snd_seq_client_info_get_name (client));
+                destination.portName = outsidetext::replacingInvalid (snd_seq_port_info_get_name (port));
                 destination.hardware = (snd_seq_port_info_get_type (port) & SND_SEQ_PORT_TYPE_HARDWARE) != 0;
                 found.push_back (destination);
             }

@@ -204,13 +204,23 @@ void Instrument::keepUnsavedSettingsForNextStart()
         return;
     recoveryFile.getParentDirectory().createDirectory();
     const auto result = MantaData::saveToFile (model().createValueTree(), recoveryFile);
-    std::cout << (result.outcome == FileResult::succeeded ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
+    const bool kept = result.outcome == FileResult::succeeded;
+    std::cout << (kept ? "kept the unsaved settings in " : "could not keep the unsaved settings in ")
               << recoveryFile.getFullPathName() << std::endl;
+    if (kept)
+        return;
+
+    model().status.report ("Could not keep the unsaved settings for the next start: " + result.message);
+    // What an earlier end kept is older than what was just lost: the next
+    // start must not offer it as the settings of this end. Emptied where it
+    // cannot be removed; an empty file is no offer.
+    if (! recoveryFile.deleteFile())
+        recoveryFile.replaceWithData (nullptr, 0);
 }
 
 bool Instrument::hasKeptSettings() const
 {
-    return recoveryFile != juce::File() && recoveryFile.existsAsFile();
+    return recoveryFile != juce::File() && recoveryFile.existsAsFile() && recoveryFile.getSize() > 0;
 }
 
 void Instrument::restoreKeptSettings()

@@ -1,5 +1,9 @@
 #include "LastSettingsFile.h"
 
+#include "OutsideText.h"
+
+#include <cstdlib>
+
 namespace
 {
 const char* const lastFileKey = "lastSettingsFile";
@@ -12,7 +16,7 @@ juce::File LastSettingsFile::defaultStorage()
 {
     // JUCE's own config folder looks at user-dirs.dirs only; the environment
     // variable comes first, as everywhere on the desktop.
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto fromEnvironment = outsidetext::strict (std::getenv ("XDG_CONFIG_HOME")).value_or (juce::String());
     const auto config = juce::File::isAbsolutePath (fromEnvironment)
                             ? juce::File (fromEnvironment)
                             : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);

@@ -134,3 +134,21 @@ TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
     // The window's help says nothing of an option it does not take.
     EXPECT_FALSE (CommandLine::usage (Program::window).contains ("--connect"));
 }
+
+// Arguments come as bytes; a name that is not UTF-8 text (many overlong
+// pairs crashed JUCE's own conversion) is a usage error that shows it.
+TEST (CommandLineBytes, AnArgumentThatIsNotUtf8IsAUsageError)
+{
+    std::string overlong;
+    for (int i = 0; i < 4000; ++i)
+        overlong += "\xc0\xaf";
+    const char* argv[] = { "padweave-headless", "--tuning", overlong.c_str() };
+    const auto parsed = CommandLine::parse (Program::headless, 3, argv);
+    EXPECT_EQ (parsed.action, Action::usageError);
+    EXPECT_TRUE (parsed.error.contains ("is not UTF-8 text")) << parsed.error;
+
+    const char* fine[] = { "padweave", "Kl\xc3\xa4nge.manta" };
+    const auto named = CommandLine::parse (Program::window, 2, fine);
+    EXPECT_EQ (named.action, Action::run);
+    EXPECT_EQ (named.file, juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge.manta")));
+}

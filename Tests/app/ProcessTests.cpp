@@ -1,4 +1,5 @@
 #include "MessageLoopWait.h"
+#include "ProcessStart.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 
@@ -6,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -56,10 +66,31 @@ TEST (ReloadSignal, SighupReloadsWhileTheOthersEnd)
     int reloads = 0;
     TerminationSignals signals ([&] (int s) { ended.push_back (s); }, [&] { ++reloads; });
     for (const int signal : { SIGHUP, SIGTERM, SIGHUP, SIGINT })
+    {
+        const auto before = ended.size() + static_cast<size_t> (reloads);
         ASSERT_EQ (raise (signal), 0);
-    ASSERT_TRUE (waitUntil ([&] { return ended.size() == 2 && reloads == 2; }))
-        << ended.size() << " ended, " << reloads << " reloads";
+        ASSERT_TRUE (waitUntil ([&] { return ended.size() + static_cast<size_t> (reloads) > before; }))
+            << "signal " << signal << ": " << ended.size() << " ended, " << reloads << " reloads";
+    }
+    EXPECT_EQ (reloads, 2);
     EXPECT_EQ (ended, (std::vector<int> { SIGTERM, SIGINT }));
+}
+
+// A storm of SIGHUPs (far more than a pipe holds) and then SIGTERM: the
+// program ends, and the SIGHUPs that came before the loop looked are at most
+// one reload, not one each.
+TEST (ReloadSignal, AStormOfReloadsNeitherQueuesNorHidesTheEnd)
+{
+    std::vector<int> ended;
+    int reloads = 0;
+    TerminationSignals signals ([&] (int s) { ended.push_back (s); }, [&] { ++reloads; });
+    for (int i = 0; i < 100000; ++i)
+        ASSERT_EQ (raise (SIGHUP), 0);
+    ASSERT_EQ (raise (SIGTERM), 0);
+    ASSERT_EQ (raise (SIGHUP), 0);
+    ASSERT_TRUE (waitUntil ([&] { return ! ended.empty(); })) << "SIGTERM was lost behind " << reloads << " reloads";
+    EXPECT_EQ (ended, std::vector<int> { SIGTERM });
+    EXPECT_EQ (reloads, 0) << "ending wins over the reloads asked before it";
 }
 
 class SingleInstanceTest : public ::testing::Test
@@ -76,17 +107,24 @@ TEST_F (SingleInstanceTest, ASecondCopyHandsItsFileToTheFirst)
 {
     SingleInstance first (folder);
     ASSERT_TRUE (first.isFirst());
-    juce::StringArray messages;
-    first.onMessage = [&] (const juce::String& message) { messages.add (message); };
+    std::vector<SingleInstance::Request> received;
+    first.onRequest = [&] (const SingleInstance::Request& request) { received.push_back (request); };
 
-    for (const juce::String file : { "/home/player/concert.manta", "", "/tmp/ünïcode set.manta" })
+    const std::vector<SingleInstance::Request> sent {
+        { juce::File ("/home/player/concert.manta"), {}, {} },
+        {},
+        { juce::File (juce::CharPointer_UTF8 ("/tmp/\xc3\xbcn\xc3\xaf" "code set.manta")), {}, {} },
+        { {}, juce::File ("/home/player/31-edo.scl"), juce::File ("/home/player/wide.kbm") },
+        { juce::File ("/a.manta"), juce::File ("/b.scl"), {} },
+    };
+    for (const auto& request : sent)
     {
         SingleInstance second (folder);
         EXPECT_FALSE (second.isFirst());
-        EXPECT_TRUE (second.handOver (file));
+        EXPECT_TRUE (second.handOver (request));
     }
-    ASSERT_TRUE (waitUntil ([&] { return messages.size() == 3; })) << messages.joinIntoString ("|");
-    EXPECT_EQ (messages, juce::StringArray ({ "/home/player/concert.manta", "", "/tmp/ünïcode set.manta" }));
+    ASSERT_TRUE (waitUntil ([&] { return received.size() == sent.size(); })) << received.size();
+    EXPECT_TRUE (received == sent);
 }
 
 // A copy that ended, in order or not, leaves the place to the next one; a
@@ -101,12 +139,12 @@ TEST_F (SingleInstanceTest, TheNextCopyIsFirstOnceTheFirstHasEnded)
     folder.getChildFile ("instance.socket").create();
     SingleInstance next (folder);
     EXPECT_TRUE (next.isFirst());
-    juce::String received = "nothing";
-    next.onMessage = [&] (const juce::String& message) { received = message; };
+    juce::File received ("/nothing");
+    next.onRequest = [&] (const SingleInstance::Request& request) { received = request.settingsFile; };
     SingleInstance later (folder);
     EXPECT_FALSE (later.isFirst());
-    EXPECT_TRUE (later.handOver ("/a.manta"));
-    EXPECT_TRUE (waitUntil ([&] { return received == "/a.manta"; })) << received;
+    EXPECT_TRUE (later.handOver ({ juce::File ("/a.manta"), {}, {} }));
+    EXPECT_TRUE (waitUntil ([&] { return received == juce::File ("/a.manta"); })) << received.getFullPathName();
 }
 
 // A first copy that does not listen (stopped, or starting still) leaves the
@@ -118,6 +156,188 @@ TEST_F (SingleInstanceTest, HandingOverToACopyThatDoesNotListenFails)
     SingleInstance second (folder);
     EXPECT_FALSE (second.isFirst());
     const auto start = juce::Time::getMillisecondCounter();
-    EXPECT_FALSE (second.handOver ("/a.manta"));
+    EXPECT_FALSE (second.handOver ({ juce::File ("/a.manta"), {}, {} }));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, static_cast<juce::uint32> (testtime::limitMs (3000)));
+}
+
+namespace
+{
+// A client of the instance socket that sends what it is given, when told.
+int connectTo (const juce::File& socketFile)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = socketFile.getFullPathName().toStdString();
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        close (fd);
+        return -1;
+    }
+    return fd;
+}
+
+void sendAndClose (int fd, const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();)
+    {
+        const auto n = send (fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t> (n);
+    }
+    close (fd);
+}
+
+std::string overlongPairs (int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "\xc0\xaf";
+    return bytes;
+}
+} // namespace
+
+// Only a whole, well-formed request is taken: three fields, absolute paths
+// in UTF-8, a keymap only with a scale.
+TEST (InstanceRequest, OnlyAWellFormedRequestIsTaken)
+{
+    using Request = SingleInstance::Request;
+    const Request full { juce::File ("/s.manta"), juce::File ("/t.scl"), juce::File ("/k.kbm") };
+    EXPECT_TRUE (SingleInstance::decode (SingleInstance::encode (full)) == full);
+    EXPECT_TRUE (SingleInstance::decode (SingleInstance::encode ({})) == Request {});
+
+    const std::pair<const char*, std::string> refused[] = {
+        { "one field", "/s.manta" },
+        { "four fields", std::string ("/a\0/b\0/c\0/d", 11) },
+        { "a relative path", std::string ("s.manta\0\0", 9) },
+        { "a keymap without a scale", std::string ("\0\0/k.kbm", 8) },
+        { "not UTF-8", "/" + overlongPairs (4000) + std::string ("\0\0", 2) },
+        { "larger than any request", "/" + std::string (SingleInstance::longestMessage, 'a') + std::string ("\0\0", 2) },
+    };
+    for (const auto& [what, bytes] : refused)
+        EXPECT_FALSE (SingleInstance::decode (bytes).has_value()) << what;
+}
+
+// Clients that send garbage, too much, or nothing at all neither crash the
+// first copy nor keep it waiting: a proper request that comes after them is
+// taken while they still hang on, and they are never taken for a request.
+TEST_F (SingleInstanceTest, HostileOrSilentClientsNeitherCrashNorHoldUpTheFirstCopy)
+{
+    SingleInstance first (folder);
+    ASSERT_TRUE (first.isFirst());
+    std::vector<SingleInstance::Request> received;
+    first.onRequest = [&] (const SingleInstance::Request& request) { received.push_back (request); };
+    const auto socketFile = folder.getChildFile ("instance.socket");
+
+    // The clients run beside the message loop, as other processes would.
+    std::vector<int> silent;
+    std::atomic<bool> handedOver { false };
+    const SingleInstance::Request proper { juce::File ("/home/player/set.manta"), {}, {} };
+    std::thread clients ([&] {
+        sendAndClose (connectTo (socketFile), overlongPairs (8000));
+        sendAndClose (connectTo (socketFile), std::string (100000, '/'));
+        for (int i = 0; i < 3; ++i)
+            silent.push_back (connectTo (socketFile));
+        SingleInstance second (folder);
+        handedOver = second.handOver (proper);
+    });
+    const bool taken = waitUntil ([&] { return ! received.empty(); }, 1500);
+    clients.join();
+    ASSERT_TRUE (handedOver);
+    ASSERT_TRUE (taken) << "the proper request waited behind the silent clients";
+    EXPECT_TRUE (received == std::vector<SingleInstance::Request> { proper });
+
+    // The silent ones are let go after the time limit, taken for nothing.
+    EXPECT_TRUE (waitUntil ([&] {
+        char byte;
+        return recv (silent.back(), &byte, 1, MSG_DONTWAIT) == 0;
+    }, SingleInstance::messageTimeLimitMs * 3));
+    EXPECT_EQ (received.size(), 1u);
+    for (const int fd : silent)
+        close (fd);
+}
+
+// Made under a umask that lets everyone in, the folder is still the user's
+// alone, and a process of another user that reaches the socket anyway is
+// not listened to.
+TEST_F (SingleInstanceTest, TheSocketIsTheUsersOwn)
+{
+    const auto oldMask = umask (0);
+    SingleInstance first (folder);
+    umask (oldMask);
+    ASSERT_TRUE (first.isFirst());
+    struct stat status {};
+    ASSERT_EQ (stat (folder.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_EQ (status.st_mode & 0777, 0700u);
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's process needs root to make";
+    bool asked = false;
+    first.onRequest = [&] (const SingleInstance::Request&) { asked = true; };
+    // As if the folder were open to all (a shared machine set up carelessly).
+    chmod (folder.getFullPathName().toRawUTF8(), 0777);
+    const auto socketFile = folder.getChildFile ("instance.socket");
+    chmod (socketFile.getFullPathName().toRawUTF8(), 0777);
+    const auto request = SingleInstance::encode ({ juce::File ("/tmp/theirs.manta"), {}, {} });
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (setgid (65534) != 0 || setuid (65534) != 0)
+            _exit (2);
+        const int fd = connectTo (socketFile);
+        if (fd < 0)
+            _exit (3);
+        sendAndClose (fd, request);
+        _exit (0);
+    }
+    int childStatus = -1;
+    ASSERT_EQ (waitpid (child, &childStatus, 0), child);
+    ASSERT_TRUE (WIFEXITED (childStatus));
+    ASSERT_EQ (WEXITSTATUS (childStatus), 0) << "the other user's process could not connect";
+    waitUntil ([] { return false; }, 300);
+    EXPECT_FALSE (asked) << "a request of another user was taken";
+}
+
+// Started with its standard descriptors closed, the program gives each the
+// null device, before anything else can take their numbers.
+TEST (ProcessStart, ClosedStandardDescriptorsAreOpenedOnTheNullDevice)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (0);
+        close (1);
+        close (2);
+        processstart::openMissingStandardDescriptors();
+        struct stat nullDevice {};
+        if (stat ("/dev/null", &nullDevice) != 0)
+            _exit (10);
+        for (int fd = 0; fd <= 2; ++fd)
+        {
+            struct stat status {};
+            if (fstat (fd, &status) != 0 || status.st_rdev != nullDevice.st_rdev || ! S_ISCHR (status.st_mode))
+                _exit (11 + fd);
+        }
+        // Whatever is opened next takes a number above them.
+        const int next = open ("/dev/null", O_RDONLY);
+        _exit (next > 2 ? 0 : 20);
+    }
+    int status = -1;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "10: no /dev/null, 11-13: descriptor 0-2 not the null device, 20: reused";
+}
+
+TEST (ProcessStart, EnvironmentThatIsNotTextIsRemovedAndNamed)
+{
+    setenv ("PADWEAVE_TEST_BAD", "\xc0\xaf\xc0\xaf", 1);
+    setenv ("PADWEAVE_TEST_GOOD", "Kl\xc3\xa4nge", 1);
+    const auto removed = processstart::removeEnvironmentThatIsNotText();
+    EXPECT_TRUE (removed.contains ("PADWEAVE_TEST_BAD")) << removed.joinIntoString (", ");
+    EXPECT_FALSE (removed.contains ("PADWEAVE_TEST_GOOD"));
+    EXPECT_EQ (std::getenv ("PADWEAVE_TEST_BAD"), nullptr);
+    EXPECT_STREQ (std::getenv ("PADWEAVE_TEST_GOOD"), "Kl\xc3\xa4nge");
+    unsetenv ("PADWEAVE_TEST_GOOD");
 }

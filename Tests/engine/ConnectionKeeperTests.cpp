@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -213,6 +215,44 @@ INSTANTIATE_TEST_SUITE_P (Names, Patterns,
                                              MatchCase { "Synth input port", false },
                                              MatchCase { "FLUID Synth:Other", false },
                                              MatchCase { "MicroFreak*", false }, MatchCase { "", false }));
+
+// Against the C library's own matcher, on names and patterns of a few
+// letters, stars and question marks, in both cases.
+TEST (PatternMatching, AgreesWithTheCLibrarysMatcher)
+{
+    constexpr unsigned seed = 4242;
+    std::mt19937 random (seed);
+    const char alphabet[] = "aAb:*?";
+    const auto randomText = [&] (size_t longest, bool wild) {
+        std::string text (random() % (longest + 1), 'a');
+        for (auto& c : text)
+            c = alphabet[random() % (wild ? 6 : 4)];
+        return text;
+    };
+    for (int run = 0; run < 20000; ++run)
+    {
+        const auto pattern = randomText (8, true);
+        const auto client = randomText (6, false);
+        SequencerDestination destination;
+        destination.clientName = client;
+        destination.portName = randomText (4, false);
+        const auto subject = pattern.find (':') != std::string::npos ? destination.name().toStdString() : client;
+        const bool expected = ! pattern.empty() && fnmatch (pattern.c_str(), subject.c_str(), FNM_CASEFOLD) == 0;
+        ASSERT_EQ (ConnectionKeeper::matches (pattern, destination), expected)
+            << "seed " << seed << " run " << run << ": \"" << pattern << "\" against \"" << subject << "\"";
+    }
+}
+
+// A pattern of many stars that fails only at its end took a matcher that
+// tries every split forever, and the program never ended.
+TEST (PatternMatching, ManyStarsFailingAtTheEndAreAnsweredAtOnce)
+{
+    SequencerDestination longName;
+    longName.clientName = juce::String::repeatedString ("a", 60);
+    longName.portName = juce::String::repeatedString ("b", 60);
+    EXPECT_FALSE (ConnectionKeeper::matches (juce::String::repeatedString ("*", 40) + "X:", longName));
+    EXPECT_TRUE (ConnectionKeeper::matches (juce::String::repeatedString ("*", 40) + "a:*b", longName));
+}
 
 namespace
 {

@@ -5,6 +5,10 @@
 #include "SettingsFileMaker.h"
 #include "TestTime.h"
 #include "TestFolder.h"
+
+#include <csignal>
+
+#include <sys/resource.h>
 #include "VirtualManta.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +227,34 @@ TEST_F (InstrumentTest, UnsavedSettingsKeptAtAnEndComeBackAsAStep)
     EXPECT_EQ (told.messages[told.messages.size() - 1], "Restored the settings not saved when Padweave was last ended");
     instrument->undo();
     EXPECT_EQ (model().channel.load(), 1);
+}
+
+// An end whose unsaved settings cannot be written (here: a file-size limit,
+// as a full disk would) says so, and the next start does not offer the
+// settings an earlier end kept as if they were this end's.
+TEST_F (InstrumentTest, UnsavedSettingsThatCannotBeKeptAreSaidAndNoOlderOnesOffered)
+{
+    instrument->applyEdit ([this] { model().channel.store (14); });
+    instrument->keepUnsavedSettingsForNextStart();
+    ASSERT_TRUE (recovery.existsAsFile());
+
+    start();
+    instrument->applyEdit ([this] { model().channel.store (9); });
+    rlimit before {};
+    getrlimit (RLIMIT_FSIZE, &before);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tiny = before;
+    tiny.rlim_cur = 64;
+    setrlimit (RLIMIT_FSIZE, &tiny);
+    instrument->keepUnsavedSettingsForNextStart();
+    setrlimit (RLIMIT_FSIZE, &before);
+    std::signal (SIGXFSZ, previousHandler);
+
+    ASSERT_FALSE (told.messages.isEmpty());
+    EXPECT_TRUE (told.messages[told.messages.size() - 1].startsWith ("Could not keep the unsaved settings for the next start: "))
+        << told.messages[told.messages.size() - 1];
+    start();
+    EXPECT_FALSE (instrument->hasKeptSettings()) << "the settings of an earlier end were offered as this end's";
 }
 
 TEST_F (InstrumentTest, TheDevicesStatesAreToldBeforeTheirMessages)

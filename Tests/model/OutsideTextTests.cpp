@@ -49,7 +49,9 @@ TEST (OutsideText, StrictTakesOnlyValidUtf8AndReplacingShowsEachBadByte)
         const auto strictText = outsidetext::strict (c.bytes.data(), c.bytes.size());
         EXPECT_EQ (strictText.has_value(), c.strictText);
         if (strictText)
+        {
             EXPECT_EQ (codePointsOf (*strictText), c.shown);
+        }
         EXPECT_EQ (codePointsOf (outsidetext::replacingInvalid (c.bytes.data(), c.bytes.size())), c.shown);
     }
 }

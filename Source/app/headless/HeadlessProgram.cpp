@@ -1,6 +1,7 @@
 #include "HeadlessProgram.h"
 
 #include "OutputLog.h"
+#include "ProcessStart.h"
 #include "TerminationSignals.h"
 
 #include <csignal>
@@ -74,7 +75,8 @@ void HeadlessProgram::keepMidiConnections (const juce::StringArray& patterns)
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks)
 {
     constexpr auto program = CommandLine::Program::headless;
-    const auto commandLine = CommandLine::parse (program, CommandLine::argumentsOf (argc, argv));
+    processstart::prepare ("padweave-headless");
+    const auto commandLine = CommandLine::parse (program, argc, argv);
     if (commandLine.action != CommandLine::Action::run)
         return CommandLine::answer (program, commandLine, std::cout, std::cerr);
 
