@@ -6,9 +6,12 @@
 
 // Reading and writing the program's small XML files: ".manta" settings files
 // and its own config file. A file on disk may be cut off, damaged or made to
-// hurt, and either kind is read at every start, so nothing is handed to
-// JUCE's XML reader before it is known to be a complete, well-formed
-// document of modest depth without a document type: that reader recurses
+// hurt, and either kind is read at every start. So its bytes must be strict
+// UTF-8, libexpat reads them without recursing, and the element tree is
+// built from its events: a document type is refused (no entity is declared,
+// expanded or fetched from outside), so is nesting deeper than
+// deepestNesting, and every name, value and text becomes a string through
+// the one strict conversion. JUCE's own XML reader is not used: it recurses
 // once per level, expands entities quadratically, never returns from some
 // processing instructions and accepts a document cut off inside its root.
 // Writing replaces a file in one step, through a symbolic link and keeping

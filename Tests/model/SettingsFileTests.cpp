@@ -1169,3 +1169,75 @@ TEST (SettingsFile, TheTuningIsKeptWholeAndMalformedOnesAreRefusedWithTheirLine)
         EXPECT_EQ (data.snapshot(), settings) << "a refused file changes nothing";
     }
 }
+
+namespace
+{
+// Random trees of elements, attributes and text, with every character that
+// XML escapes or JUCE writes as a reference, nested to the deepest allowed.
+class RandomTree
+{
+public:
+    explicit RandomTree (unsigned seed) : random (seed) {}
+
+    std::unique_ptr<juce::XmlElement> make (int depth = 1)
+    {
+        auto element = std::make_unique<juce::XmlElement> (utf8 (pick (names)));
+        for (int n = below (5); n > 0; --n)
+            element->setAttribute (utf8 (pick (names)) + juce::String (n), text());
+        bool lastWasText = false;
+        for (int n = depth < xmlfiles::deepestNesting ? below (5) : 0; n > 0; --n)
+        {
+            // Two texts in a row are read as one.
+            lastWasText = ! lastWasText && below (3) == 0;
+            // JUCE writes a CR in text as it is, which XML reads as a line end, "\n".
+            if (lastWasText)
+                element->addChildElement (juce::XmlElement::createTextElement ("t" + text().removeCharacters ("\r")));
+            else
+                element->addChildElement (make (depth + 1).release());
+        }
+        return element;
+    }
+
+private:
+    static juce::String utf8 (const char* literal) { return juce::String (juce::CharPointer_UTF8 (literal)); }
+
+    int below (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
+
+    template <size_t size>
+    const char* pick (const char* const (&from)[size])
+    {
+        return from[below (static_cast<int> (size))];
+    }
+
+    juce::String text()
+    {
+        static constexpr const char* pieces[] { "a", "Z", "0", " ", "&", "<", ">", "\"", "'", "\n", "\t", "\r", ";", "#", "]]>",
+                                                "&amp;", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e" };
+        juce::String result;
+        for (int n = below (8); n > 0; --n)
+            result += utf8 (pick (pieces));
+        return result;
+    }
+
+    static constexpr const char* names[] { "dataTree", "isoNote", "a", "b_c", "x-1", "v.2", "\xc3\xbc" };
+    std::mt19937 random;
+};
+} // namespace
+
+TEST (SettingsFile, EveryTreeJuceWritesIsReadBackAsItWas)
+{
+    const unsigned seed = 20260307;
+    RandomTree trees (seed);
+    for (int tree = 0; tree < 300; ++tree)
+    {
+        const auto written = trees.make();
+        juce::XmlElement::TextFormat format;
+        format.customEncoding = "UTF-8";
+        format.lineWrapLength = 60;
+        const auto text = written->toString (format);
+        const auto read = xmlfiles::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        ASSERT_NE (read.root, nullptr) << "seed " << seed << ", tree " << tree << ": " << read.whyRefused << "\n" << text;
+        ASSERT_TRUE (read.root->isEquivalentTo (written.get(), false))
+            << "seed " << seed << ", tree " << tree << ":\n" << text << "\nread as\n" << read.root->toString (format);
+    }
+}
