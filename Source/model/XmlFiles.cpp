@@ -146,6 +146,8 @@ private:
         const auto tag = textOf (name);
         if (! tag)
             return;
+        if (XML_GetSpecifiedAttributeCount (parser) > 2 * mostAttributes)
+            return stop ("<" + *tag + "> holds more than " + juce::String (mostAttributes) + " attributes");
         auto element = std::make_unique<juce::XmlElement> (*tag);
         for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
         {

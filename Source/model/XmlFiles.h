@@ -10,7 +10,7 @@
 // UTF-8, libexpat reads them without recursing, and the element tree is
 // built from its events: a document type is refused (no entity is declared,
 // expanded or fetched from outside), so is nesting deeper than
-// deepestNesting, and every name, value and text becomes a string through
+// deepestNesting or an element with more than mostAttributes, and every name, value and text becomes a string through
 // the one strict conversion. JUCE's own XML reader is not used: it recurses
 // once per level, expands entities quadratically, never returns from some
 // processing instructions and accepts a document cut off inside its root.
@@ -20,6 +20,10 @@ namespace xmlfiles
 {
 // Deeper than any file the program writes (two levels) or reads.
 constexpr int deepestNesting = 8;
+// Far more than any element the program writes holds (210), and few enough
+// that JUCE, which looks through an element's attributes as it adds each
+// one, adds them all in a moment.
+constexpr int mostAttributes = 1024;
 
 struct ReadResult
 {

@@ -838,6 +838,14 @@ std::string repeated (const std::string& piece, size_t times)
         result += piece;
     return result;
 }
+
+std::string manyAttributes (int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " i" + std::to_string (i) + "=\"1\"";
+    return attributes;
+}
 } // namespace
 
 TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
@@ -857,6 +865,9 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
         { "DeepNesting", "<dataTree>" + repeated ("<a>", levels) + repeated ("</a>", levels) + "</dataTree>", "nested more than" },
         { "DeepNestingCutOff", "<dataTree>" + repeated ("<a>", limit / 3 - 4), "nested more than" },
         { "ExpandingEntity", "<!DOCTYPE d [<!ENTITY e \"" + entity + "\">]><dataTree><a>" + references + "</a></dataTree>", "<!DOCTYPE>" },
+        { "ManyAttributes", "<dataTree" + manyAttributes (xmlfiles::mostAttributes + 1) + "/>", "<dataTree> holds more than 1024 attributes" },
+        { "ManyAttributesInAChild", "<dataTree><mapGraph" + manyAttributes (xmlfiles::mostAttributes + 1) + "/></dataTree>",
+          "<mapGraph> holds more than 1024 attributes" },
     };
     TestFolder temp { "padweave-test" };
     for (const auto& c : cases)
@@ -868,6 +879,14 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
         EXPECT_EQ (result.outcome, FileResult::failed) << c.name;
         EXPECT_TRUE (result.message.contains (c.mustMention)) << c.name << ": " << result.message;
     }
+}
+
+TEST (SettingsFile, AnElementMayHoldAsManyAttributesAsAllowed)
+{
+    const auto text = "<dataTree" + manyAttributes (xmlfiles::mostAttributes) + "/>";
+    const auto read = xmlfiles::parse (text.data(), text.size());
+    ASSERT_NE (read.root, nullptr) << read.whyRefused;
+    EXPECT_EQ (read.root->getNumAttributes(), xmlfiles::mostAttributes);
 }
 
 TEST (SettingsFile, OnlyRegularFilesAreOpened)
