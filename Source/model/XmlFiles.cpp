@@ -543,20 +543,6 @@ ReadResult readFile (const juce::File& file, juce::int64 largestFile)
 
 namespace
 {
-// The file a save replaces: the file itself, or at the end of its symbolic
-// links the file they lead to, which need not exist yet.
-juce::File fileToReplace (juce::File file, juce::String& whyNot)
-{
-    for (int links = 0; links < 40; ++links)
-    {
-        if (! file.isSymbolicLink())
-            return file;
-        file = file.getLinkedTarget();
-    }
-    whyNot = "its links lead round in a circle";
-    return {};
-}
-
 juce::String whyNotWritable (int error)
 {
     if (error == EACCES || error == EPERM || error == EROFS)
@@ -566,6 +552,32 @@ juce::String whyNotWritable (int error)
     if (error == ENOSPC || error == EDQUOT)
         return "the disk is full";
     return "the file cannot be written (" + systemError (error) + ")";
+}
+
+// The file a save replaces: the file itself, or at the end of its symbolic
+// links the file they lead to, which need not exist yet.
+juce::File fileToReplace (juce::File file, juce::String& whyNot)
+{
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat link {};
+        if (::lstat (file.getFullPathName().toRawUTF8(), &link) != 0 || ! S_ISLNK (link.st_mode))
+            return file;
+        struct stat folder {};
+        if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &folder) != 0)
+        {
+            whyNot = whyNotWritable (errno);
+            return {};
+        }
+        if (! mayFollowLink ({ link.st_uid, folder.st_uid, folder.st_mode }, ::geteuid()))
+        {
+            whyNot = "it is a link that another user made in a shared folder";
+            return {};
+        }
+        file = file.getLinkedTarget();
+    }
+    whyNot = "its links lead round in a circle";
+    return {};
 }
 
 bool writeAll (int fd, const char* bytes, size_t size)
@@ -583,6 +595,12 @@ bool writeAll (int fd, const char* bytes, size_t size)
     return true;
 }
 } // namespace
+
+bool mayFollowLink (const LinkOwners& owners, uid_t user)
+{
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return owners.link == user || (owners.folderMode & shared) != shared || owners.folder == owners.link;
+}
 
 juce::String replaceFile (const juce::File& file, const void* bytes, size_t size)
 {

@@ -1055,6 +1055,72 @@ TEST (SettingsFile, SavingThroughALinkReplacesItsTarget)
     }
 }
 
+TEST (SettingsFile, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt)
+{
+    // The kernel's rule for links in sticky folders that everyone may write.
+    const uid_t me = 1000, other = 1001, root = 0, nobody = 65534;
+    struct Case
+    {
+        const char* name;
+        xmlfiles::LinkOwners owners;
+        uid_t user;
+        bool followed;
+    };
+    const Case cases[] {
+        { "MyLinkInASharedFolder", { me, root, S_IFDIR | 01777 }, me, true },
+        { "AnothersLinkInASharedFolder", { other, root, S_IFDIR | 01777 }, me, false },
+        { "AnothersLinkInAFolderOnlyTheyWrite", { other, other, S_IFDIR | 0755 }, me, true },
+        { "AnothersLinkInAStickyFolderNotAllWrite", { other, root, S_IFDIR | 01775 }, me, true },
+        { "AnothersLinkInAWorldWritableFolderNotSticky", { other, root, S_IFDIR | 0777 }, me, true },
+        { "TheSharedFoldersOwnersLink", { other, other, S_IFDIR | 01777 }, me, true },
+        { "RootFollowsNoOnesLinkInASharedFolder", { nobody, root, S_IFDIR | 01777 }, root, false },
+        { "RootsLinkInAnothersSharedFolder", { root, other, S_IFDIR | 01777 }, me, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (xmlfiles::mayFollowLink (c.owners, c.user), c.followed) << c.name;
+}
+
+TEST (SettingsFile, SavingInASharedFolderFollowsOnlyTheUsersOwnLinks)
+{
+    // A folder like /tmp, and a file elsewhere that a link there leads to.
+    TestFolder temp { "padweave-test" };
+    const auto shared = temp.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto target = temp.getChildFile ("home/.profile");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+    const auto link = shared.getChildFile ("evening.manta");
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    // The user's own link is followed, and stays a link.
+    ASSERT_TRUE (target.replaceWithText ("original"));
+    const auto own = MantaData::saveToFile (unusualSettings().toValueTree(), link);
+    ASSERT_EQ (own.outcome, FileResult::succeeded) << own.message;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (channelIn (target), unusualSettings().channel);
+
+    // Another user's is not: only root can make one here.
+    ASSERT_TRUE (target.replaceWithText ("original"));
+    const uid_t nobody = 65534;
+    if (::lchown (link.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    const auto planted = MantaData::saveToFile (unusualSettings().toValueTree(), link);
+    EXPECT_EQ (planted.outcome, FileResult::failed);
+    EXPECT_EQ (planted.message, "Could not save settings to \"evening.manta\": it is a link that another user made in a shared folder");
+    EXPECT_EQ (target.loadFileAsString(), "original");
+    EXPECT_TRUE (link.isSymbolicLink());
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    EXPECT_EQ (names.joinIntoString (","), ".profile") << "nothing was written beside it";
+
+    // Nor when the user's own link leads through it.
+    const auto chain = shared.getChildFile ("chain.manta");
+    ASSERT_EQ (::symlink ("evening.manta", chain.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (MantaData::saveToFile (unusualSettings().toValueTree(), chain).outcome, FileResult::failed);
+    EXPECT_EQ (target.loadFileAsString(), "original");
+}
+
 TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 {
     TestFolder temp { "padweave-test" };
