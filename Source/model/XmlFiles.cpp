@@ -1,14 +1,18 @@
 #include "XmlFiles.h"
 
+#include "OutsideText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,376 +21,407 @@ namespace xmlfiles
 {
 namespace
 {
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF,
-// and no NUL, which no text file holds and which would end the text early.
-bool isUtf8Text (const unsigned char* p, size_t size)
+const char* const notUtf8Text = "it is not a UTF-8 text file";
+
+juce::String notXml (const juce::String& detail)
 {
-    const auto* end = p + size;
-    while (p < end)
+    return "it is not an XML file (" + detail + ")";
+}
+
+juce::String nestedTooDeep()
+{
+    return "its elements are nested more than " + juce::String (deepestNesting) + " levels deep";
+}
+
+const char* const declaresDocumentType = "it declares a document type (<!DOCTYPE>), which a settings file never does";
+
+// Builds JUCE's element tree from libexpat's events, and stops the parser at
+// whatever a settings file never holds. Every name, value and text is
+// checked as strict UTF-8 on its way to a juce::String.
+class TreeBuilder final
+{
+public:
+    explicit TreeBuilder (XML_Parser expat) : parser (expat)
     {
-        const unsigned char c = *p++;
-        if (c == 0)
-            return false;
-        if (c < 0x80)
-            continue;
-
-        int more = 0;
-        uint32_t codePoint = 0;
-        uint32_t lowest = 0;
-        if ((c & 0xe0) == 0xc0)
-        {
-            more = 1;
-            codePoint = c & 0x1fu;
-            lowest = 0x80;
-        }
-        else if ((c & 0xf0) == 0xe0)
-        {
-            more = 2;
-            codePoint = c & 0x0fu;
-            lowest = 0x800;
-        }
-        else if ((c & 0xf8) == 0xf0)
-        {
-            more = 3;
-            codePoint = c & 0x07u;
-            lowest = 0x10000;
-        }
-        else
-        {
-            return false;
-        }
-
-        if (end - p < more)
-            return false;
-        for (int i = 0; i < more; ++i)
-        {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (p[i] & 0x3fu);
-        }
-        p += more;
-        if (codePoint < lowest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, &onStart, &onEnd);
+        XML_SetCharacterDataHandler (parser, &onText);
+        // With no document type there is nothing to declare, expand or
+        // fetch: no entity but XML's five, no external file, no DTD.
+        XML_SetStartDoctypeDeclHandler (parser, &onDocumentType);
+        XML_SetEntityDeclHandler (parser, &onEntityDeclaration);
+        XML_SetParamEntityParsing (parser, XML_PARAM_ENTITY_PARSING_NEVER);
     }
-    return true;
-}
 
-juce::String textOf (std::string_view bytes)
-{
-    return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()));
-}
+    TreeBuilder (const TreeBuilder&) = delete;
+    TreeBuilder& operator= (const TreeBuilder&) = delete;
 
-bool isXmlSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move (root); }
+    // Why a handler stopped the parser, or empty when expat stopped by itself.
+    const juce::String& whyStopped() const { return why; }
+    bool rootBegan() const { return rootName.isNotEmpty(); }
+    bool rootEnded() const { return rootBegan() && open.empty(); }
+    const juce::String& nameOfRoot() const { return rootName; }
+    juce::String innermostOpen() const { return open.empty() ? juce::String() : open.back().element->getTagName(); }
 
-// The characters of names as JUCE's reader takes them, in ASCII; bytes of
-// other letters pass here, and the reader judges them.
-bool isNameStart (char c)
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        // Attached when the element ends, each at the front, so that no
+        // child has to walk past its elder siblings.
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
+
+    static TreeBuilder& of (void* user) { return *static_cast<TreeBuilder*> (user); }
+
+    // No exception may unwind through expat's C frames.
+    template <typename Step>
+    static void guarded (void* user, Step step)
+    {
+        auto& builder = of (user);
+        // Expat may still report an event or two once stopped.
+        if (builder.why.isNotEmpty())
+            return;
+        try
+        {
+            step (builder);
+        }
+        catch (const std::bad_alloc&)
+        {
+            builder.stop ("there is not enough memory to read it");
+        }
+    }
+
+    static void XMLCALL onStart (void* user, const XML_Char* name, const XML_Char** attributes)
+    {
+        guarded (user, [name, attributes] (TreeBuilder& b) { b.start (name, attributes); });
+    }
+
+    static void XMLCALL onEnd (void* user, const XML_Char*)
+    {
+        guarded (user, [] (TreeBuilder& b) { b.end(); });
+    }
+
+    static void XMLCALL onText (void* user, const XML_Char* text, int length)
+    {
+        guarded (user, [text, length] (TreeBuilder& b) { b.pendingText.append (text, static_cast<size_t> (length)); });
+    }
+
+    static void XMLCALL onDocumentType (void* user, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        guarded (user, [] (TreeBuilder& b) { b.stop (declaresDocumentType); });
+    }
+
+    static void XMLCALL onEntityDeclaration (void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                             const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        guarded (user, [] (TreeBuilder& b) { b.stop (declaresDocumentType); });
+    }
+
+    void stop (const juce::String& reason)
+    {
+        if (why.isEmpty())
+            why = reason;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    std::optional<juce::String> textOf (const char* bytes, size_t size)
+    {
+        auto text = outsidetext::strict (bytes, size);
+        if (! text)
+            stop (notUtf8Text);
+        return text;
+    }
+
+    std::optional<juce::String> textOf (const char* zeroTerminated) { return textOf (zeroTerminated, std::strlen (zeroTerminated)); }
+
+    void start (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (open.size() >= static_cast<size_t> (deepestNesting))
+            return stop (nestedTooDeep());
+        if (! keepPendingText())
+            return;
+
+        const auto tag = textOf (name);
+        if (! tag)
+            return;
+        if (XML_GetSpecifiedAttributeCount (parser) > 2 * mostAttributes)
+            return stop ("<" + *tag + "> holds more than " + juce::String (mostAttributes) + " attributes");
+        auto element = std::make_unique<juce::XmlElement> (*tag);
+        for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
+        {
+            const auto attributeName = textOf (attribute[0]);
+            const auto value = textOf (attribute[1]);
+            if (! attributeName || ! value)
+                return;
+            element->setAttribute (juce::Identifier (*attributeName), *value);
+        }
+        if (open.empty())
+            rootName = *tag;
+        open.push_back ({ std::move (element), {} });
+    }
+
+    void end()
+    {
+        if (! keepPendingText())
+            return;
+        auto ended = std::move (open.back());
+        open.pop_back();
+        for (auto child = ended.children.rbegin(); child != ended.children.rend(); ++child)
+            ended.element->prependChildElement (child->release());
+        if (open.empty())
+            root = std::move (ended.element);
+        else
+            open.back().children.push_back (std::move (ended.element));
+    }
+
+    // The text since the last tag becomes a text element, as JUCE's reader
+    // made one, unless it is only space between elements.
+    bool keepPendingText()
+    {
+        if (pendingText.find_first_not_of (" \t\r\n") == std::string::npos || open.empty())
+        {
+            pendingText.clear();
+            return true;
+        }
+        const auto text = textOf (pendingText.data(), pendingText.size());
+        pendingText.clear();
+        if (! text)
+            return false;
+        open.back().children.push_back (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (*text)));
+        return true;
+    }
+
+    const XML_Parser parser;
+    std::unique_ptr<juce::XmlElement> root;
+    std::vector<OpenElement> open;
+    std::string pendingText;
+    juce::String rootName;
+    juce::String why;
+};
+
+bool isNameStartByte (char c)
 {
     const auto u = static_cast<unsigned char> (c);
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
 }
 
-bool isNameChar (char c)
+bool isNameByte (char c)
 {
-    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return isNameStartByte (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Characters a reference may stand for: any but NUL, since JUCE's writer
-// writes every character outside printable ASCII as one.
-bool isReferable (uint32_t c)
-{
-    return c != 0 && c <= 0x10ffff && (c < 0xd800 || c > 0xdfff);
-}
-
-// Walks the whole document once before JUCE's reader sees it, and keeps a
-// copy without the processing instructions (the reader needs none, and
-// never returns from one inside an element that text follows) and without
-// a byte order mark. Anything else that is not well-formed XML is refused.
-class DocumentCheck
+// The document's bytes where expat stopped, read only to name in the
+// message what it stopped at; expat has judged them already.
+class StoppingPlace final
 {
 public:
-    DocumentCheck (const char* bytes, size_t size) : p (bytes), end (bytes + size), copiedUpTo (bytes) {}
-
-    // Throws Refused; otherwise the text to parse.
-    std::string run()
+    StoppingPlace (std::string_view document, XML_Index offset)
+        : bytes (document), at (offset < 0 ? 0 : std::min (static_cast<size_t> (offset), document.size()))
     {
-        if (at ("\xef\xbb\xbf"))
-        {
-            p += 3;
-            copiedUpTo = p;
-        }
-        skipMisc();
-        if (p == end)
-            notXml ("it holds no element");
-        if (*p != '<' || ! isNameStart (p + 1 < end ? p[1] : ' '))
-        {
-            refuseMarkup();
-            notXml ("it does not begin with an element");
-        }
-        element();
-        skipMisc();
-        if (p != end)
-            notXml ("there is more after the end of <" + textOf (rootName) + ">");
-        kept.append (copiedUpTo, end);
-        return std::move (kept);
     }
 
-    struct Refused
+    // Whether the literal begins this many bytes before the place.
+    bool holds (std::string_view literal, size_t before = 0) const
     {
-        juce::String why;
-    };
+        return at >= before && bytes.substr (at - before, literal.size()) == literal;
+    }
+
+    // The name at the place: of an attribute given twice, of a closing tag.
+    juce::String name() const { return shown (nameFrom (at)); }
+
+    // The start tag that begins at the place, as one cut off does.
+    juce::String startTagHere() const { return holds ("<") ? shown (nameFrom (at + 1)) : juce::String(); }
+
+    // The start tag the place lies inside, or empty when it lies in text.
+    juce::String enclosingStartTag() const
+    {
+        const auto open = at == 0 ? std::string_view::npos : bytes.rfind ('<', at - 1);
+        if (open == std::string_view::npos || bytes.substr (open, at - open).find ('>') != std::string_view::npos)
+            return {};
+        return shown (nameFrom (open + 1));
+    }
+
+    // The reference expat stopped in: its '&' is at the place, or before it
+    // with only what a reference may hold in between.
+    juce::String referenceHere() const
+    {
+        for (size_t start = at;; --start)
+        {
+            if (start < bytes.size() && bytes[start] == '&')
+                return referenceAt (start);
+            if (start == 0 || at - start >= longestShown)
+                return {};
+            const char before = bytes[start - 1];
+            if (before != '&' && before != '#' && ! isNameByte (before))
+                return {};
+        }
+    }
+
+    // With no document type, any reference by name but XML's five names an
+    // entity that does not exist. Expat stops at the tag that holds it.
+    juce::String firstUndefinedReference() const
+    {
+        for (auto found = bytes.find ('&', at); found != std::string_view::npos; found = bytes.find ('&', found + 1))
+        {
+            const auto entity = nameFrom (found + 1);
+            if (! entity.empty() && entity != "amp" && entity != "lt" && entity != "gt" && entity != "quot" && entity != "apos")
+                return referenceAt (found);
+        }
+        return {};
+    }
+
+    bool followsEqualsSign() const
+    {
+        const auto before = lastBeforeSpace();
+        return before != std::string_view::npos && bytes[before] == '=';
+    }
+
+    // An attribute's name, with space before it, and then no '='.
+    bool followsAttributeName() const
+    {
+        auto start = lastBeforeSpace();
+        if (start == std::string_view::npos || ! isNameByte (bytes[start]))
+            return false;
+        while (start > 0 && isNameByte (bytes[start - 1]))
+            --start;
+        return start > 0 && isSpace (bytes[start - 1]);
+    }
 
 private:
-    [[noreturn]] static void refuse (const juce::String& why) { throw Refused { why }; }
-    [[noreturn]] static void notXml (const juce::String& detail) { refuse ("it is not an XML file (" + detail + ")"); }
+    static constexpr size_t longestShown = 12;
 
-    [[noreturn]] void cutOff() const
+    static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    size_t lastBeforeSpace() const { return bytes.substr (0, at).find_last_not_of (" \t\r\n"); }
+
+    std::string_view nameFrom (size_t start) const
     {
-        if (open.empty())
-            notXml ("it ends in the middle of a tag");
-        refuse ("it is cut off before the end of <" + textOf (open.back()) + ">");
+        if (start >= bytes.size() || ! isNameStartByte (bytes[start]))
+            return {};
+        auto end = start;
+        while (++end < bytes.size() && isNameByte (bytes[end])) {}
+        return bytes.substr (start, end - start);
     }
 
-    bool at (std::string_view literal) const
+    juce::String referenceAt (size_t start) const
     {
-        return static_cast<size_t> (end - p) >= literal.size() && std::memcmp (p, literal.data(), literal.size()) == 0;
+        auto piece = bytes.substr (start, longestShown);
+        const auto end = piece.find_first_of (";<>\"' \t\r\n");
+        if (end != std::string_view::npos)
+            piece = piece.substr (0, piece[end] == ';' ? end + 1 : end);
+        return shown (piece);
     }
 
-    // The position just past the next occurrence of the literal, or the end
-    // of the document is reached and the document is cut off.
-    const char* pastNext (std::string_view literal) const
-    {
-        const auto* found = std::search (p, end, literal.begin(), literal.end());
-        if (found == end)
-            cutOff();
-        return found + literal.size();
-    }
+    // Pieces of a checked document, but one cut short may end inside a character.
+    static juce::String shown (std::string_view piece) { return outsidetext::replacingInvalid (piece.data(), piece.size()); }
 
-    bool skipSpace()
-    {
-        const auto* start = p;
-        while (p < end && isXmlSpace (*p))
-            ++p;
-        return p != start;
-    }
-
-    // Comments and processing instructions, with the space around them.
-    void skipMisc()
-    {
-        for (;;)
-        {
-            skipSpace();
-            if (at ("<!--"))
-                skipComment();
-            else if (at ("<?"))
-                dropProcessingInstruction();
-            else
-                return;
-        }
-    }
-
-    void skipComment()
-    {
-        p += 4;
-        p = pastNext ("-->");
-    }
-
-    void dropProcessingInstruction()
-    {
-        kept.append (copiedUpTo, p);
-        p += 2;
-        p = pastNext ("?>");
-        copiedUpTo = p;
-    }
-
-    // Markup beginning "<!" that is neither a comment nor character data.
-    void refuseMarkup() const
-    {
-        if (at ("<!DOCTYPE"))
-            refuse ("it declares a document type (<!DOCTYPE>), which a settings file never does");
-        if (at ("<!"))
-            notXml ("it holds a declaration (<!) XML does not allow there");
-    }
-
-    std::string_view name()
-    {
-        const auto* start = p;
-        if (p < end && isNameStart (*p))
-            while (++p < end && isNameChar (*p)) {}
-        return { start, static_cast<size_t> (p - start) };
-    }
-
-    void element()
-    {
-        if (static_cast<int> (open.size()) >= deepestNesting)
-            refuse ("its elements are nested more than " + juce::String (deepestNesting) + " levels deep");
-
-        ++p; // '<'
-        const auto tag = name();
-        if (open.empty())
-            rootName = tag;
-        open.push_back (tag);
-
-        attributeNames.clear();
-        for (;;)
-        {
-            const bool spaced = skipSpace();
-            if (p == end)
-                cutOff();
-            if (at ("/>"))
-            {
-                p += 2;
-                break;
-            }
-            if (*p == '>')
-            {
-                ++p;
-                checkAttributeNames();
-                content();
-                break;
-            }
-            const auto attribute = name();
-            if (! spaced || attribute.empty())
-                notXml ("unexpected character in <" + textOf (tag) + ">");
-            attributeNames.push_back (attribute);
-            attributeValue();
-        }
-        checkAttributeNames();
-        open.pop_back();
-    }
-
-    void checkAttributeNames()
-    {
-        std::sort (attributeNames.begin(), attributeNames.end());
-        const auto twice = std::adjacent_find (attributeNames.begin(), attributeNames.end());
-        if (twice != attributeNames.end())
-            notXml ("<" + textOf (open.back()) + "> has " + textOf (*twice) + " twice");
-        attributeNames.clear();
-    }
-
-    void attributeValue()
-    {
-        skipSpace();
-        if (p == end)
-            cutOff();
-        if (*p != '=')
-            notXml ("an attribute of <" + textOf (open.back()) + "> has no value");
-        ++p;
-        skipSpace();
-        if (p == end)
-            cutOff();
-        const char quote = *p;
-        if (quote != '"' && quote != '\'')
-            notXml ("a value in <" + textOf (open.back()) + "> is not in quotes");
-        for (++p;; ++p)
-        {
-            if (p == end)
-                cutOff();
-            if (*p == quote)
-                break;
-            if (*p == '<')
-                notXml ("a value in <" + textOf (open.back()) + "> holds a '<'");
-            if (*p == '&')
-                reference();
-        }
-        ++p;
-    }
-
-    // At a '&': one of XML's five named references or a character reference;
-    // with no document type there are no other entities.
-    void reference()
-    {
-        const auto* start = p++;
-        for (const std::string_view named : { "amp;", "lt;", "gt;", "quot;", "apos;" })
-            if (at (named))
-            {
-                p += named.size() - 1;
-                return;
-            }
-
-        uint32_t code = 0;
-        int digits = 0;
-        if (at ("#x"))
-        {
-            for (p += 2; p < end && std::isxdigit (static_cast<unsigned char> (*p)) && digits < 8; ++p, ++digits)
-                code = code * 16 + static_cast<uint32_t> (juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*p)));
-        }
-        else if (at ("#"))
-        {
-            for (++p; p < end && *p >= '0' && *p <= '9' && digits < 8; ++p, ++digits)
-                code = code * 10 + static_cast<uint32_t> (*p - '0');
-        }
-        if (p == end)
-            cutOff();
-        if (digits == 0 || *p != ';' || ! isReferable (code))
-        {
-            const auto shown = std::string_view (start, static_cast<size_t> (std::min<ptrdiff_t> (end - start, 12)));
-            notXml ("\"" + textOf (shown.substr (0, shown.find (';') + 1)) + "\" is not a reference XML knows");
-        }
-    }
-
-    void content()
-    {
-        for (;;)
-        {
-            if (p == end)
-                cutOff();
-            if (*p == '&')
-            {
-                reference();
-                ++p;
-            }
-            else if (*p != '<')
-            {
-                ++p;
-            }
-            else if (at ("</"))
-            {
-                p += 2;
-                const auto closing = name();
-                skipSpace();
-                if (p == end)
-                    cutOff();
-                if (*p != '>' || closing != open.back())
-                    notXml ("<" + textOf (open.back()) + "> is closed by </" + textOf (closing) + ">");
-                ++p;
-                return;
-            }
-            else if (at ("<!--"))
-            {
-                skipComment();
-            }
-            else if (at ("<![CDATA["))
-            {
-                p = pastNext ("]]>");
-            }
-            else if (at ("<?"))
-            {
-                dropProcessingInstruction();
-            }
-            else
-            {
-                refuseMarkup();
-                if (p + 1 == end)
-                    cutOff();
-                if (! isNameStart (p[1]))
-                    notXml ("a '<' in the text of <" + textOf (open.back()) + ">");
-                element();
-            }
-        }
-    }
-
-    const char* p;
-    const char* const end;
-    const char* copiedUpTo;
-    std::string kept;
-    std::string_view rootName;
-    std::vector<std::string_view> open;
-    std::vector<std::string_view> attributeNames;
+    std::string_view bytes;
+    size_t at;
 };
+
+juce::String notAReference (const juce::String& reference)
+{
+    return notXml ("\"" + reference + "\" is not a reference XML knows");
+}
+
+// The document ended before expat had all it needed.
+juce::String whyCutOff (const TreeBuilder& tree, const StoppingPlace& place, XML_Error error)
+{
+    auto unfinished = place.startTagHere();
+    if (unfinished.isEmpty())
+        unfinished = tree.innermostOpen();
+    if (unfinished.isNotEmpty())
+        return "it is cut off before the end of <" + unfinished + ">";
+    if (! tree.rootBegan() && error == XML_ERROR_NO_ELEMENTS)
+        return notXml ("it holds no element");
+    return notXml ("it ends in the middle of a tag");
+}
+
+// Markup expat found no token in: the places where hand-edited files go wrong.
+juce::String whyNotMarkup (const TreeBuilder& tree, const StoppingPlace& place, XML_Error error, const juce::String& expatsWords)
+{
+    // In the prolog expat stops at the "<!", inside an element just after it.
+    const size_t afterOpening = error == XML_ERROR_SYNTAX ? 0 : 2;
+    if (place.holds ("<!DOCTYPE", afterOpening))
+        return declaresDocumentType;
+    if (place.holds ("<!", afterOpening))
+        return notXml ("it holds a declaration (<!) XML does not allow there");
+    const auto doesNotBegin = notXml ("it does not begin with an element");
+    if (error == XML_ERROR_SYNTAX && ! tree.rootBegan())
+        return doesNotBegin;
+    if (const auto reference = place.referenceHere(); reference.isNotEmpty())
+        return notAReference (reference);
+    if (const auto tag = place.enclosingStartTag(); tag.isNotEmpty())
+    {
+        if (place.holds ("<"))
+            return notXml ("a value in <" + tag + "> holds a '<'");
+        if (place.followsEqualsSign())
+            return notXml ("a value in <" + tag + "> is not in quotes");
+        if (place.followsAttributeName())
+            return notXml ("an attribute of <" + tag + "> has no value");
+        return notXml ("unexpected character in <" + tag + ">");
+    }
+    if (! tree.rootBegan())
+        return doesNotBegin;
+    if (place.holds ("<", 1))
+        return notXml ("a '<' in the text of <" + tree.innermostOpen() + ">");
+    return notXml (expatsWords);
+}
+
+juce::String whyExpatStopped (const TreeBuilder& tree, XML_Parser parser, std::string_view document)
+{
+    if (tree.whyStopped().isNotEmpty())
+        return tree.whyStopped();
+
+    const auto error = XML_GetErrorCode (parser);
+    const StoppingPlace place (document, XML_GetCurrentByteIndex (parser));
+    const auto* const errorText = XML_ErrorString (error);
+    const auto expatsWords = juce::String (errorText != nullptr ? errorText : "an error")
+                             + ", line " + juce::String (static_cast<juce::int64> (XML_GetCurrentLineNumber (parser)));
+
+    if (tree.rootEnded())
+        return notXml ("there is more after the end of <" + tree.nameOfRoot() + ">");
+    switch (error)
+    {
+        case XML_ERROR_NO_ELEMENTS:
+        case XML_ERROR_UNCLOSED_TOKEN:
+        case XML_ERROR_UNCLOSED_CDATA_SECTION:
+        case XML_ERROR_PARTIAL_CHAR:
+            return whyCutOff (tree, place, error);
+        case XML_ERROR_TAG_MISMATCH:
+            return notXml ("<" + tree.innermostOpen() + "> is closed by </" + place.name() + ">");
+        case XML_ERROR_DUPLICATE_ATTRIBUTE:
+            return notXml ("<" + place.enclosingStartTag() + "> has " + place.name() + " twice");
+        case XML_ERROR_UNDEFINED_ENTITY:
+            return notAReference (place.firstUndefinedReference());
+        case XML_ERROR_BAD_CHAR_REF:
+            return notAReference (place.referenceHere());
+        case XML_ERROR_SYNTAX:
+        case XML_ERROR_INVALID_TOKEN:
+            return whyNotMarkup (tree, place, error, expatsWords);
+        default:
+            return notXml (expatsWords);
+    }
+}
+
+// Hands the bytes to expat in pieces it can take (it counts in int).
+bool parseAll (XML_Parser parser, const char* bytes, size_t size)
+{
+    constexpr size_t largestPiece = 1 << 20;
+    for (;;)
+    {
+        const auto piece = std::min (size, largestPiece);
+        const bool last = piece == size;
+        if (XML_Parse (parser, bytes, static_cast<int> (piece), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+            return false;
+        if (last)
+            return true;
+        bytes += piece;
+        size -= piece;
+    }
+}
 
 juce::String systemError (int error)
 {
@@ -454,27 +489,17 @@ ReadResult notOpened (int error)
 
 ReadResult parse (const char* bytes, size_t size)
 {
-    if (! isUtf8Text (reinterpret_cast<const unsigned char*> (bytes), size))
-        return refused ("it is not a UTF-8 text file");
+    if (! outsidetext::strict (bytes, size))
+        return refused (notUtf8Text);
 
-    std::string text;
-    try
-    {
-        text = DocumentCheck (bytes, size).run();
-    }
-    catch (const DocumentCheck::Refused& e)
-    {
-        return refused (e.why);
-    }
-
-    juce::XmlDocument document (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
-    auto root = document.getDocumentElement (false);
-    if (root == nullptr)
-    {
-        const auto error = document.getLastParseError();
-        return refused ("it is not an XML file" + (error.isEmpty() ? juce::String() : " (" + error + ")"));
-    }
-    return { std::move (root), {}, false };
+    // UTF-8 whatever the declaration says: the bytes were checked as UTF-8.
+    const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
+    if (parser == nullptr)
+        return refused ("there is not enough memory to read it");
+    TreeBuilder tree (parser.get());
+    if (! parseAll (parser.get(), bytes, size))
+        return refused (whyExpatStopped (tree, parser.get(), { bytes, size }));
+    return { tree.takeRoot(), {}, false };
 }
 
 ReadResult readFile (const juce::File& file, juce::int64 largestFile)
@@ -518,20 +543,6 @@ ReadResult readFile (const juce::File& file, juce::int64 largestFile)
 
 namespace
 {
-// The file a save replaces: the file itself, or at the end of its symbolic
-// links the file they lead to, which need not exist yet.
-juce::File fileToReplace (juce::File file, juce::String& whyNot)
-{
-    for (int links = 0; links < 40; ++links)
-    {
-        if (! file.isSymbolicLink())
-            return file;
-        file = file.getLinkedTarget();
-    }
-    whyNot = "its links lead round in a circle";
-    return {};
-}
-
 juce::String whyNotWritable (int error)
 {
     if (error == EACCES || error == EPERM || error == EROFS)
@@ -541,6 +552,32 @@ juce::String whyNotWritable (int error)
     if (error == ENOSPC || error == EDQUOT)
         return "the disk is full";
     return "the file cannot be written (" + systemError (error) + ")";
+}
+
+// The file a save replaces: the file itself, or at the end of its symbolic
+// links the file they lead to, which need not exist yet.
+juce::File fileToReplace (juce::File file, juce::String& whyNot)
+{
+    for (int links = 0; links < 40; ++links)
+    {
+        struct stat link {};
+        if (::lstat (file.getFullPathName().toRawUTF8(), &link) != 0 || ! S_ISLNK (link.st_mode))
+            return file;
+        struct stat folder {};
+        if (::stat (file.getParentDirectory().getFullPathName().toRawUTF8(), &folder) != 0)
+        {
+            whyNot = whyNotWritable (errno);
+            return {};
+        }
+        if (! mayFollowLink ({ link.st_uid, folder.st_uid, folder.st_mode }, ::geteuid()))
+        {
+            whyNot = "it is a link that another user made in a shared folder";
+            return {};
+        }
+        file = file.getLinkedTarget();
+    }
+    whyNot = "its links lead round in a circle";
+    return {};
 }
 
 bool writeAll (int fd, const char* bytes, size_t size)
@@ -558,6 +595,12 @@ bool writeAll (int fd, const char* bytes, size_t size)
     return true;
 }
 } // namespace
+
+bool mayFollowLink (const LinkOwners& owners, uid_t user)
+{
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return owners.link == user || (owners.folderMode & shared) != shared || owners.folder == owners.link;
+}
 
 juce::String replaceFile (const juce::File& file, const void* bytes, size_t size)
 {

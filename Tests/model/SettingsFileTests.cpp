@@ -838,6 +838,14 @@ std::string repeated (const std::string& piece, size_t times)
         result += piece;
     return result;
 }
+
+std::string manyAttributes (int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " i" + std::to_string (i) + "=\"1\"";
+    return attributes;
+}
 } // namespace
 
 TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
@@ -857,6 +865,9 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
         { "DeepNesting", "<dataTree>" + repeated ("<a>", levels) + repeated ("</a>", levels) + "</dataTree>", "nested more than" },
         { "DeepNestingCutOff", "<dataTree>" + repeated ("<a>", limit / 3 - 4), "nested more than" },
         { "ExpandingEntity", "<!DOCTYPE d [<!ENTITY e \"" + entity + "\">]><dataTree><a>" + references + "</a></dataTree>", "<!DOCTYPE>" },
+        { "ManyAttributes", "<dataTree" + manyAttributes (xmlfiles::mostAttributes + 1) + "/>", "<dataTree> holds more than 1024 attributes" },
+        { "ManyAttributesInAChild", "<dataTree><mapGraph" + manyAttributes (xmlfiles::mostAttributes + 1) + "/></dataTree>",
+          "<mapGraph> holds more than 1024 attributes" },
     };
     TestFolder temp { "padweave-test" };
     for (const auto& c : cases)
@@ -868,6 +879,14 @@ TEST (SettingsFile, HostileFilesWithinTheSizeLimitAreAnsweredPromptly)
         EXPECT_EQ (result.outcome, FileResult::failed) << c.name;
         EXPECT_TRUE (result.message.contains (c.mustMention)) << c.name << ": " << result.message;
     }
+}
+
+TEST (SettingsFile, AnElementMayHoldAsManyAttributesAsAllowed)
+{
+    const auto text = "<dataTree" + manyAttributes (xmlfiles::mostAttributes) + "/>";
+    const auto read = xmlfiles::parse (text.data(), text.size());
+    ASSERT_NE (read.root, nullptr) << read.whyRefused;
+    EXPECT_EQ (read.root->getNumAttributes(), xmlfiles::mostAttributes);
 }
 
 TEST (SettingsFile, OnlyRegularFilesAreOpened)
@@ -1036,6 +1055,72 @@ TEST (SettingsFile, SavingThroughALinkReplacesItsTarget)
     }
 }
 
+TEST (SettingsFile, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt)
+{
+    // The kernel's rule for links in sticky folders that everyone may write.
+    const uid_t me = 1000, other = 1001, root = 0, nobody = 65534;
+    struct Case
+    {
+        const char* name;
+        xmlfiles::LinkOwners owners;
+        uid_t user;
+        bool followed;
+    };
+    const Case cases[] {
+        { "MyLinkInASharedFolder", { me, root, S_IFDIR | 01777 }, me, true },
+        { "AnothersLinkInASharedFolder", { other, root, S_IFDIR | 01777 }, me, false },
+        { "AnothersLinkInAFolderOnlyTheyWrite", { other, other, S_IFDIR | 0755 }, me, true },
+        { "AnothersLinkInAStickyFolderNotAllWrite", { other, root, S_IFDIR | 01775 }, me, true },
+        { "AnothersLinkInAWorldWritableFolderNotSticky", { other, root, S_IFDIR | 0777 }, me, true },
+        { "TheSharedFoldersOwnersLink", { other, other, S_IFDIR | 01777 }, me, true },
+        { "RootFollowsNoOnesLinkInASharedFolder", { nobody, root, S_IFDIR | 01777 }, root, false },
+        { "RootsLinkInAnothersSharedFolder", { root, other, S_IFDIR | 01777 }, me, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (xmlfiles::mayFollowLink (c.owners, c.user), c.followed) << c.name;
+}
+
+TEST (SettingsFile, SavingInASharedFolderFollowsOnlyTheUsersOwnLinks)
+{
+    // A folder like /tmp, and a file elsewhere that a link there leads to.
+    TestFolder temp { "padweave-test" };
+    const auto shared = temp.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto target = temp.getChildFile ("home/.profile");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory().wasOk());
+    const auto link = shared.getChildFile ("evening.manta");
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    // The user's own link is followed, and stays a link.
+    ASSERT_TRUE (target.replaceWithText ("original"));
+    const auto own = MantaData::saveToFile (unusualSettings().toValueTree(), link);
+    ASSERT_EQ (own.outcome, FileResult::succeeded) << own.message;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (channelIn (target), unusualSettings().channel);
+
+    // Another user's is not: only root can make one here.
+    ASSERT_TRUE (target.replaceWithText ("original"));
+    const uid_t nobody = 65534;
+    if (::lchown (link.getFullPathName().toRawUTF8(), nobody, nobody) != 0)
+        GTEST_SKIP() << "only root can give a link to another user";
+    const auto planted = MantaData::saveToFile (unusualSettings().toValueTree(), link);
+    EXPECT_EQ (planted.outcome, FileResult::failed);
+    EXPECT_EQ (planted.message, "Could not save settings to \"evening.manta\": it is a link that another user made in a shared folder");
+    EXPECT_EQ (target.loadFileAsString(), "original");
+    EXPECT_TRUE (link.isSymbolicLink());
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    EXPECT_EQ (names.joinIntoString (","), ".profile") << "nothing was written beside it";
+
+    // Nor when the user's own link leads through it.
+    const auto chain = shared.getChildFile ("chain.manta");
+    ASSERT_EQ (::symlink ("evening.manta", chain.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (MantaData::saveToFile (unusualSettings().toValueTree(), chain).outcome, FileResult::failed);
+    EXPECT_EQ (target.loadFileAsString(), "original");
+}
+
 TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 {
     TestFolder temp { "padweave-test" };
@@ -1167,5 +1252,77 @@ TEST (SettingsFile, TheTuningIsKeptWholeAndMalformedOnesAreRefusedWithTheirLine)
         EXPECT_EQ (refused.outcome, FileResult::failed) << c.scale;
         EXPECT_TRUE (refused.message.contains (c.mustMention)) << refused.message;
         EXPECT_EQ (data.snapshot(), settings) << "a refused file changes nothing";
+    }
+}
+
+namespace
+{
+// Random trees of elements, attributes and text, with every character that
+// XML escapes or JUCE writes as a reference, nested to the deepest allowed.
+class RandomTree
+{
+public:
+    explicit RandomTree (unsigned seed) : random (seed) {}
+
+    std::unique_ptr<juce::XmlElement> make (int depth = 1)
+    {
+        auto element = std::make_unique<juce::XmlElement> (utf8 (pick (names)));
+        for (int n = below (5); n > 0; --n)
+            element->setAttribute (utf8 (pick (names)) + juce::String (n), text());
+        bool lastWasText = false;
+        for (int n = depth < xmlfiles::deepestNesting ? below (5) : 0; n > 0; --n)
+        {
+            // Two texts in a row are read as one.
+            lastWasText = ! lastWasText && below (3) == 0;
+            // JUCE writes a CR in text as it is, which XML reads as a line end, "\n".
+            if (lastWasText)
+                element->addChildElement (juce::XmlElement::createTextElement ("t" + text().removeCharacters ("\r")));
+            else
+                element->addChildElement (make (depth + 1).release());
+        }
+        return element;
+    }
+
+private:
+    static juce::String utf8 (const char* literal) { return juce::String (juce::CharPointer_UTF8 (literal)); }
+
+    int below (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); }
+
+    template <size_t size>
+    const char* pick (const char* const (&from)[size])
+    {
+        return from[below (static_cast<int> (size))];
+    }
+
+    juce::String text()
+    {
+        static constexpr const char* pieces[] { "a", "Z", "0", " ", "&", "<", ">", "\"", "'", "\n", "\t", "\r", ";", "#", "]]>",
+                                                "&amp;", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9d\x84\x9e" };
+        juce::String result;
+        for (int n = below (8); n > 0; --n)
+            result += utf8 (pick (pieces));
+        return result;
+    }
+
+    static constexpr const char* names[] { "dataTree", "isoNote", "a", "b_c", "x-1", "v.2", "\xc3\xbc" };
+    std::mt19937 random;
+};
+} // namespace
+
+TEST (SettingsFile, EveryTreeJuceWritesIsReadBackAsItWas)
+{
+    const unsigned seed = 20260307;
+    RandomTree trees (seed);
+    for (int tree = 0; tree < 300; ++tree)
+    {
+        const auto written = trees.make();
+        juce::XmlElement::TextFormat format;
+        format.customEncoding = "UTF-8";
+        format.lineWrapLength = 60;
+        const auto text = written->toString (format);
+        const auto read = xmlfiles::parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        ASSERT_NE (read.root, nullptr) << "seed " << seed << ", tree " << tree << ": " << read.whyRefused << "\n" << text;
+        ASSERT_TRUE (read.root->isEquivalentTo (written.get(), false))
+            << "seed " << seed << ", tree " << tree << ":\n" << text << "\nread as\n" << read.root->toString (format);
     }
 }
