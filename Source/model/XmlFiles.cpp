@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -574,7 +575,17 @@ juce::File fileToReplace (juce::File file, juce::String& whyNot)
             whyNot = "it is a link that another user made in a shared folder";
             return {};
         }
-        file = file.getLinkedTarget();
+        // Where the link leads is bytes its maker chose: read them here, not
+        // through JUCE's own unchecked conversion.
+        char target[PATH_MAX + 1];
+        const auto length = ::readlink (file.getFullPathName().toRawUTF8(), target, PATH_MAX);
+        const auto targetText = length > 0 ? outsidetext::strict (target, static_cast<size_t> (length)) : std::nullopt;
+        if (! targetText || targetText->isEmpty())
+        {
+            whyNot = "it is a link whose target is not a UTF-8 name";
+            return {};
+        }
+        file = file.getParentDirectory().getChildFile (*targetText);
     }
     whyNot = "its links lead round in a circle";
     return {};

@@ -1121,6 +1121,22 @@ TEST (SettingsFile, SavingInASharedFolderFollowsOnlyTheUsersOwnLinks)
     EXPECT_EQ (target.loadFileAsString(), "original");
 }
 
+// A link's target is bytes its maker chose; one that is not a UTF-8 name
+// (overlong pairs broke JUCE's own conversion) is refused, not followed.
+TEST (SettingsFile, ALinkWhoseTargetIsNotTextIsNotFollowed)
+{
+    TestFolder temp { "padweave-test" };
+    const auto link = temp.getChildFile ("odd.manta");
+    std::string target = "/tmp/";
+    for (int i = 0; i < 2000; ++i)
+        target += "\xc0\xaf";
+    ASSERT_EQ (::symlink (target.c_str(), link.getFullPathName().toRawUTF8()), 0);
+    const auto saved = MantaData::saveToFile (unusualSettings().toValueTree(), link);
+    EXPECT_EQ (saved.outcome, FileResult::failed);
+    EXPECT_EQ (saved.message, "Could not save settings to \"odd.manta\": it is a link whose target is not a UTF-8 name");
+    EXPECT_TRUE (link.isSymbolicLink());
+}
+
 TEST (SettingsFile, SavingKeepsTheFilesPermissions)
 {
     TestFolder temp { "padweave-test" };
