@@ -158,10 +158,11 @@ double pitchInCents (const Line& line)
     // The format ends a pitch at a space and takes the rest as a comment,
     // which would read "3 / 2" as 3/1, an octave and a fifth; whoever wrote
     // it meant 3/2 and is told so rather than hearing a wrong pitch.
-    if (slash < 0 && afterFirstWord (line).startsWithChar ('/'))
+    if (const auto rest = afterFirstWord (line); slash < 0 && rest.startsWithChar ('/'))
     {
-        const auto written = numerator + "/" + afterFirstWord (line).substring (1).trimStart().upToFirstOccurrenceOf (" ", false, false);
-        refuse (line.number, "a ratio is written without spaces, as " + written.substring (0, 32));
+        const auto meant = rest.substring (1).trimStart().initialSectionContainingOnly ("0123456789");
+        refuse (line.number, "a ratio is written without spaces, as "
+                                 + (meant.isEmpty() ? juce::String ("3/2") : (numerator + "/" + meant).substring (0, 32)));
     }
     // Beyond 15 digits a double no longer holds every whole number.
     if (numerator.length() > 15 || denominator.length() > 15)

@@ -132,6 +132,7 @@ TEST (ScalaGrammar, MalformedScalesAreRefusedWithTheirLine)
         { "Name\n2\n3 / 2\n2/1\n", 3, "a ratio is written without spaces, as 3/2" },
         { "Name\n2\n3/2\n\t2 /1 octave\n", 4, "a ratio is written without spaces, as 2/1" },
         { "Name\r2\r3/2\r2 / 1\r", 4, "as 2/1" },
+        { "Name\n1\n2 /\n", 3, "a ratio is written without spaces, as 3/2" },
         { "Name\n2\n1.5e2\n2/1\n", 3, "neither cents nor a ratio" },
         { "Name\n2\n1234567890.0\n2/1\n", 3, "more than 999999999 cents" },
         { "Name\n99999999999\n", 2, "must be from 1 to 4096" },
