@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace
@@ -80,4 +83,28 @@ TEST (StrictNumber, WholeNumbersAreDigitsAndASignOnly)
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ (strictnumber::whole (text), value) << "\"" << text << "\"";
+}
+
+// Every float a settings file holds is written as JUCE prints its double;
+// each such text, for floats of every size, reads back as the same float, as
+// it did through JUCE's own reader.
+TEST (StrictNumber, EveryFloatAsTheProgramWritesItReadsBack)
+{
+    constexpr unsigned seed = 20240611;
+    std::mt19937 random (seed);
+    for (int step = 0; step < 50000; ++step)
+    {
+        const auto bits = static_cast<std::uint32_t> (random());
+        float f;
+        std::memcpy (&f, &bits, sizeof f);
+        if (! std::isfinite (f))
+            continue;
+        const auto text = juce::var (static_cast<double> (f)).toString();
+        const auto read = strictnumber::decimal (text);
+        ASSERT_TRUE (read.has_value()) << "seed " << seed << " step " << step << ": \"" << text << "\" refused";
+        ASSERT_EQ (static_cast<float> (*read), f) << "seed " << seed << " step " << step << ": \"" << text << "\"";
+        // JUCE's reader rounds past 18 digits by its own means and may miss
+        // the nearest double by a bit; the float either gives is the same.
+        ASSERT_EQ (static_cast<float> (text.getDoubleValue()), f) << "seed " << seed << " step " << step << ": \"" << text << "\"";
+    }
 }
