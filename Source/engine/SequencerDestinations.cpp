@@ -1,19 +1,30 @@
 #include "SequencerDestinations.h"
 
 #include "OutsideText.h"
+#include "StrictNumber.h"
 
 #include <alsa/asoundlib.h>
 
+namespace
+{
+// A client or port number: digits only (a sign would be taken for the
+// dash between them) within the byte the sequencer keeps it in.
+std::optional<int> addressByteOf (const juce::String& text)
+{
+    const auto value = text.containsOnly ("0123456789") ? strictnumber::whole (text) : std::nullopt;
+    if (! value || *value > 255)
+        return std::nullopt;
+    return static_cast<int> (*value);
+}
+} // namespace
+
 std::optional<SequencerAddress> sequencerAddressOf (const juce::String& portIdentifier)
 {
-    const auto clientText = portIdentifier.upToFirstOccurrenceOf ("-", false, false);
-    const auto portText = portIdentifier.fromFirstOccurrenceOf ("-", false, false);
-    const auto isNumber = [] (const juce::String& text) {
-        return text.isNotEmpty() && text.length() <= 3 && text.containsOnly ("0123456789");
-    };
-    if (! isNumber (clientText) || ! isNumber (portText))
+    const auto client = addressByteOf (portIdentifier.upToFirstOccurrenceOf ("-", false, false));
+    const auto port = addressByteOf (portIdentifier.fromFirstOccurrenceOf ("-", false, false));
+    if (! client || ! port)
         return std::nullopt;
-    return SequencerAddress { clientText.getIntValue(), portText.getIntValue() };
+    return SequencerAddress { *client, *port };
 }
 
 namespace

@@ -1,8 +1,11 @@
 #include "LastSettingsFile.h"
 
 #include "OutsideText.h"
+#include "StrictNumber.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -10,6 +13,17 @@ const char* const lastFileKey = "lastSettingsFile";
 const char* const windowBoundsKey = "windowBounds";
 // Followed by the port's name; one destination a line.
 const juce::String midiDestinationsKey ("midiTo");
+
+// A window's place and size as the window writes them: whole pixels, within
+// any screen there is.
+std::optional<int> coordinateOf (const juce::String& token)
+{
+    constexpr long long farthest = 999999;
+    const auto value = strictnumber::whole (token);
+    if (! value || *value < -farthest || *value > farthest)
+        return std::nullopt;
+    return static_cast<int> (*value);
+}
 } // namespace
 
 juce::File LastSettingsFile::defaultStorage()
@@ -53,17 +67,18 @@ juce::StringArray LastSettingsFile::windowStateTokens() const
     if (tokens.size() != 4 && ! withFrame)
         return {};
     for (int i = 0; i < tokens.size(); ++i)
-        if (i != 4 && (! tokens[i].containsOnly ("-0123456789") || tokens[i].length() > 6))
+        if (i != 4 && ! coordinateOf (tokens[i]))
             return {};
     return tokens;
 }
 
 juce::Array<int> LastSettingsFile::windowBounds() const
 {
-    const auto numbers = windowStateTokens();
-    if (numbers.isEmpty())
-        return {};
-    return { numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(), numbers[3].getIntValue() };
+    const auto tokens = windowStateTokens();
+    juce::Array<int> bounds;
+    for (int i = 0; i < std::min (4, tokens.size()); ++i)
+        bounds.add (*coordinateOf (tokens[i]));
+    return bounds;
 }
 
 juce::String LastSettingsFile::windowFrame() const

@@ -1,5 +1,6 @@
 #include "MantaSettings.h"
 
+#include "StrictNumber.h"
 #include "Tuning.h"
 
 #include <algorithm>
@@ -98,22 +99,13 @@ private:
 };
 
 // A number written as text (from a file) or held as a number (a tree built in
-// code). Text must be a number and nothing else.
+// code). Text must be a number and nothing else; the spaces around it that
+// files written by hand or by older releases may hold are taken.
 std::optional<double> numberOf (const juce::var& value)
 {
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return static_cast<double> (value);
-
-    const auto text = value.toString().trim();
-    if (text.isEmpty())
-        return std::nullopt;
-
-    auto start = text.getCharPointer();
-    auto end = start;
-    const double number = juce::CharacterFunctions::readDoubleValue (end);
-    if (end == start || ! end.isEmpty() || ! std::isfinite (number))
-        return std::nullopt;
-    return number;
+    return strictnumber::decimal (value.toString().trim());
 }
 
 [[noreturn]] void reject (const juce::ValueTree& node, const juce::String& label, const juce::String& key,

@@ -1,6 +1,7 @@
 #include "Tuning.h"
 
 #include "OutsideText.h"
+#include "StrictNumber.h"
 
 #include <cmath>
 
@@ -11,8 +12,8 @@ namespace scala
 {
 namespace
 {
-// The lines of a text, numbered from 1, with the carriage return of
-// DOS line ends taken off.
+// The lines of a text, numbered from 1. Scala files come from every system:
+// a line ends with LF (Unix), CR LF (DOS) or a lone CR (the Mac before OS X).
 struct Line
 {
     int number = 0;
@@ -24,13 +25,24 @@ class Lines
 public:
     explicit Lines (const juce::String& text)
     {
-        juce::StringArray split;
-        split.addTokens (text, "\n", {});
+        // A byte-order mark, which some editors put first in a UTF-8 file, is
+        // no part of the first line.
+        auto p = text.getCharPointer();
+        if (*p == byteOrderMark)
+            ++p;
         // A final line end ends the last line; it starts no empty one.
-        if (text.endsWithChar ('\n'))
-            split.remove (split.size() - 1);
-        for (int i = 0; i < split.size(); ++i)
-            lines.push_back ({ i + 1, split[i].trimCharactersAtEnd ("\r") });
+        while (! p.isEmpty())
+        {
+            const auto start = p;
+            while (! p.isEmpty() && *p != '\n' && *p != '\r')
+                ++p;
+            lines.push_back ({ static_cast<int> (lines.size()) + 1, juce::String (start, p) });
+            const bool carriageReturn = *p == '\r';
+            if (! p.isEmpty())
+                ++p;
+            if (carriageReturn && *p == '\n')
+                ++p;
+        }
     }
 
     // The next line that is not a comment; blank lines too unless skipped.
@@ -61,6 +73,8 @@ public:
     }
 
 private:
+    static constexpr juce::juce_wchar byteOrderMark = 0xfeff;
+
     std::vector<Line> lines;
     size_t position = 0;
 };
@@ -83,6 +97,19 @@ juce::String firstWord (const Line& line)
     return end < 0 ? text : text.substring (0, end);
 }
 
+// What follows the first word, the spaces before it taken off.
+juce::String afterFirstWord (const Line& line)
+{
+    const auto text = line.text.trimStart();
+    const int end = text.indexOfAnyOf (" \t");
+    return end < 0 ? juce::String() : text.substring (end).trimStart();
+}
+
+juce::String quoted (const juce::String& word)
+{
+    return "\"" + word.substring (0, 20) + "\"";
+}
+
 bool allDigits (const juce::String& s)
 {
     return s.isNotEmpty() && s.containsOnly ("0123456789");
@@ -91,17 +118,19 @@ bool allDigits (const juce::String& s)
 // A whole number, perhaps signed, within the bounds; else the line is refused.
 int wholeNumber (const Line& line, const juce::String& what, int lowest, int highest)
 {
-    auto word = firstWord (line);
-    const bool negative = word.startsWithChar ('-');
-    const auto digits = negative || word.startsWithChar ('+') ? word.substring (1) : word;
-    if (! allDigits (digits) || digits.length() > 9)
-        refuse (line.number, what + " must be a whole number, not \"" + word.substring (0, 20) + "\"");
-    const int value = (negative ? -1 : 1) * digits.getIntValue();
-    if (value < lowest || value > highest)
+    const auto word = firstWord (line);
+    const auto value = strictnumber::whole (word);
+    if (! value)
+        refuse (line.number, what + " must be a whole number, not " + quoted (word));
+    if (*value < lowest || *value > highest)
         refuse (line.number, what + " must be from " + juce::String (lowest) + " to " + juce::String (highest)
-                                 + ", not " + juce::String (value));
-    return value;
+                                 + ", not " + quoted (word));
+    return static_cast<int> (*value);
 }
+
+// Cents beyond this are refused: far beyond hearing, and small enough that
+// every degree of a scale of them stays finite.
+constexpr int mostCents = 999999999;
 
 // A pitch: cents when it holds a point, else a ratio n/d or a whole number n.
 double pitchInCents (const Line& line)
@@ -110,29 +139,38 @@ double pitchInCents (const Line& line)
     if (word.isEmpty())
         refuse (line.number, "a pitch is missing");
 
+    // Cents as Scala writes them: no exponent.
     if (word.containsChar ('.'))
     {
-        const auto unsigned_ = word.startsWithChar ('-') || word.startsWithChar ('+') ? word.substring (1) : word;
-        const int point = unsigned_.indexOfChar ('.');
-        const auto whole = unsigned_.substring (0, point), fraction = unsigned_.substring (point + 1);
-        if ((whole.isNotEmpty() && ! allDigits (whole)) || (fraction.isNotEmpty() && ! allDigits (fraction))
-            || (whole.isEmpty() && fraction.isEmpty()) || whole.length() > 9)
-            refuse (line.number, "\"" + word.substring (0, 20) + "\" is neither cents nor a ratio");
-        return word.getDoubleValue();
+        const auto cents = strictnumber::decimal (word, strictnumber::Exponent::refused);
+        if (! cents)
+            refuse (line.number, quoted (word) + " is neither cents nor a ratio");
+        if (std::abs (*cents) > static_cast<double> (mostCents))
+            refuse (line.number, quoted (word) + " is more than " + juce::String (mostCents) + " cents from 1/1");
+        return *cents;
     }
 
     const int slash = word.indexOfChar ('/');
     const auto numerator = slash < 0 ? word : word.substring (0, slash);
     const auto denominator = slash < 0 ? juce::String ("1") : word.substring (slash + 1);
     if (! allDigits (numerator) || ! allDigits (denominator))
-        refuse (line.number, "\"" + word.substring (0, 20) + "\" is neither cents nor a ratio");
+        refuse (line.number, quoted (word) + " is neither cents nor a ratio");
+    // The format ends a pitch at a space and takes the rest as a comment,
+    // which would read "3 / 2" as 3/1, an octave and a fifth; whoever wrote
+    // it meant 3/2 and is told so rather than hearing a wrong pitch.
+    if (const auto rest = afterFirstWord (line); slash < 0 && rest.startsWithChar ('/'))
+    {
+        const auto meant = rest.substring (1).trimStart().initialSectionContainingOnly ("0123456789");
+        refuse (line.number, "a ratio is written without spaces, as "
+                                 + (meant.isEmpty() ? juce::String ("3/2") : (numerator + "/" + meant).substring (0, 32)));
+    }
     // Beyond 15 digits a double no longer holds every whole number.
     if (numerator.length() > 15 || denominator.length() > 15)
-        refuse (line.number, "the ratio \"" + word.substring (0, 20) + "\" has more than 15 digits");
-    const double n = numerator.getDoubleValue(), d = denominator.getDoubleValue();
-    if (n <= 0.0 || d <= 0.0)
-        refuse (line.number, "the ratio \"" + word + "\" is not above 0");
-    return 1200.0 * std::log2 (n / d);
+        refuse (line.number, "the ratio " + quoted (word) + " has more than 15 digits");
+    const auto n = strictnumber::whole (numerator), d = strictnumber::whole (denominator);
+    if (! n || ! d || *n <= 0 || *d <= 0)
+        refuse (line.number, "the ratio " + quoted (word) + " is not above 0");
+    return 1200.0 * std::log2 (static_cast<double> (*n) / static_cast<double> (*d));
 }
 
 void refuseControlCharacters (const Lines& lines)
@@ -220,11 +258,10 @@ MappingParse parseMapping (const juce::String& text)
         m.referenceNote = wholeNumber (nextLine ("the reference note"), "the reference note", 0, 127);
 
         const auto frequencyLine = nextLine ("the reference frequency");
-        const auto frequency = firstWord (frequencyLine);
-        const auto digits = frequency.removeCharacters (".");
-        if (! allDigits (digits) || frequency.length() - digits.length() > 1 || digits.length() > 12)
-            refuse (frequencyLine.number, "the reference frequency must be a number, not \"" + frequency.substring (0, 20) + "\"");
-        m.referenceFrequency = frequency.getDoubleValue();
+        const auto frequency = strictnumber::decimal (firstWord (frequencyLine));
+        if (! frequency)
+            refuse (frequencyLine.number, "the reference frequency must be a number, not " + quoted (firstWord (frequencyLine)));
+        m.referenceFrequency = *frequency;
         if (! (m.referenceFrequency >= 1.0 && m.referenceFrequency <= 20000.0))
             refuse (frequencyLine.number, "the reference frequency must be from 1 to 20000 Hz");
 

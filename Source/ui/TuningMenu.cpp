@@ -1,6 +1,7 @@
 #include "TuningMenu.h"
 
 #include "Controls.h"
+#include "StrictNumber.h"
 
 TuningMenu::TuningMenu (Instrument& instrumentToTune) : instrument (instrumentToTune)
 {
@@ -73,9 +74,11 @@ void TuningMenu::askForBendRanges()
     window->enterModalState (true, juce::ModalCallbackFunction::create ([self, window] (int result) {
         if (self == nullptr || result != 1)
             return;
+        // What is not a whole number is out of range (-1), which the
+        // instrument refuses and says why.
         const auto number = [window] (const char* name) {
-            const auto text = window->getTextEditorContents (name).trim();
-            return text.containsOnly ("0123456789") && text.length() <= 3 ? text.getIntValue() : -1;
+            const auto value = strictnumber::whole (window->getTextEditorContents (name).trim());
+            return value && *value >= 0 && *value <= 999 ? static_cast<int> (*value) : -1;
         };
         self->instrument.setBendRanges (number ("mpe"), number ("multi"));
     }), true);

@@ -278,7 +278,11 @@ INSTANTIATE_TEST_SUITE_P (Identifiers, PortIdentifiers,
                                              AddressCase { "128-", std::nullopt }, AddressCase { "-0", std::nullopt },
                                              AddressCase { "128-0-1", std::nullopt },
                                              AddressCase { "MantaMainOut", std::nullopt },
-                                             AddressCase { "99999-0", std::nullopt }));
+                                             AddressCase { "99999-0", std::nullopt },
+                                             AddressCase { "255-255", SequencerAddress { 255, 255 } },
+                                             // An address is a byte each: 999 would reach client 231.
+                                             AddressCase { "999-0", std::nullopt }, AddressCase { "0-256", std::nullopt },
+                                             AddressCase { "+1-2", std::nullopt }, AddressCase { "1-+2", std::nullopt }));
 
 TEST (ConnectionKeeperThread, ConnectsSoonAfterATickWithoutBeingAsked)
 {

@@ -37,7 +37,9 @@ TEST_F (LastSettingsFileTest, TheWindowManagersFrameIsRememberedWithTheBounds)
 TEST_F (LastSettingsFileTest, WhatIsNotFourNumbersIsNoBounds)
 {
     for (const char* stored : { "", "10 20 600", "10 20 600 600 5", "ten 20 600 600", "1e9 0 600 600", "10 20 600 600x",
-                                "10 20 600 600 frame 1 2 3", "10 20 600 600 border 1 2 3 4", "fs 10 20 600 600" })
+                                "10 20 600 600 frame 1 2 3", "10 20 600 600 border 1 2 3 4", "fs 10 20 600 600",
+                                // Dashes anywhere once read as the number before them, or 0.
+                                "10 20 600 6-0", "10 -- 600 600", "- 20 600 600", "10 20 600 600 frame 1 2 -3- 4" })
     {
         {
             juce::PropertiesFile::Options options;

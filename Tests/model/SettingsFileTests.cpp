@@ -397,6 +397,10 @@ INSTANTIATE_TEST_SUITE_P (
         BadFile { "ChannelNotANumber", withRoot ("channel", "abc"), "channel = \"abc\"" },
         BadFile { "ChannelWithJunk", withRoot ("channel", "3x"), "channel = \"3x\"" },
         BadFile { "ChannelNotWhole", withRoot ("channel", "2.5"), "channel = \"2.5\"" },
+        // The exponent wraps around in an int-sized reader, which took this as 3.
+        BadFile { "ChannelWithAnExponentBeyondAnyNumber", withRoot ("channel", "3e4294967296"),
+                  "channel = \"3e4294967296\", expected a number" },
+        BadFile { "ChannelWithSpaceInside", withRoot ("channel", "1 2"), "channel = \"1 2\", expected a number" },
         BadFile { "PollIntervalZero", withRoot ("pollInterval", "0"), "pollInterval = \"0\"" },
         BadFile { "EditMode", withRoot ("editMode", "5"), "editMode = \"5\"" },
         BadFile { "ThinNotOffered", withRoot ("thin", "0.3"), "thin = \"0.3\"" },
@@ -970,6 +974,20 @@ TEST (SettingsFile, TheSizeLimitAdmitsEveryFileTheProgramWritesAndNoMore)
     const auto tooLarge = data.loadFromFile (file);
     EXPECT_EQ (tooLarge.outcome, FileResult::failed);
     EXPECT_TRUE (tooLarge.message.contains ("too large")) << tooLarge.message;
+}
+
+TEST (SettingsFile, EveryFormOfANumberOlderReleasesReadStillLoads)
+{
+    // Files written by hand or by other tools may rely on any of these.
+    for (const char* channel : { "3", "+3", " 3", "3 ", "\t3\n", "3.", "3.0", "03", "0.3e1", "30E-1", "3e+000" })
+    {
+        auto settings = MantaSettings().toValueTree();
+        settings.setProperty ("channel", channel, nullptr);
+        MantaData data;
+        const auto result = data.loadFromText (settings.toXmlString(), "hand.manta");
+        EXPECT_EQ (result.outcome, FileResult::succeeded) << "\"" << channel << "\": " << result.message;
+        EXPECT_EQ (data.channel.load(), 3) << "\"" << channel << "\"";
+    }
 }
 
 TEST (SettingsFile, AByteOrderMarkIsAllowed)

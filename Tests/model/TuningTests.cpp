@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -19,6 +20,12 @@ juce::String equalDivisions (int steps)
 
 const char* const justScale = "! just.scl\n5-limit just\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n";
 const double justRatios[] = { 1.0, 16.0 / 15, 9.0 / 8, 6.0 / 5, 5.0 / 4, 4.0 / 3, 45.0 / 32, 3.0 / 2, 8.0 / 5, 5.0 / 3, 9.0 / 5, 15.0 / 8 };
+
+// A file's bytes as the program reads them.
+juce::String fileText (const char* bytes)
+{
+    return scala::textOfBytes (juce::MemoryBlock (bytes, std::strlen (bytes)));
+}
 
 scala::Scale scaleOf (const juce::String& text)
 {
@@ -83,10 +90,15 @@ TEST (ScalaGrammar, GoodScalesGiveTheirPitches)
         { "empty description", "\n1\n3/1\n", "", { 1901.955 } },
         { "negative cents inside", "Neg\n2\n-20.0\n1200.0\n", "Neg", { -20.0, 1200.0 } },
         { "blank lines skipped", "B\n\n2\n\n100.0\n\n1200.0\n\n", "B", { 100.0, 1200.0 } },
+        { "old Mac line ends", "! mac.scl\rMac\r2\r3/2\r2/1\r", "Mac", { 701.955, 1200.0 } },
+        { "mixed line ends", "Mixed ends\r\n2\r3/2\n\r2/1", "Mixed ends", { 701.955, 1200.0 } },
+        { "signed cents", "S\n2\n+.5\n1200.\n", "S", { 0.5, 1200.0 } },
+        { "a slash in a ratio's comment", "C\n1\n2/1 / the octave\n", "C", { 1200.0 } },
+        { "a byte-order mark", "\xef\xbb\xbf! bom.scl\nBom\n1\n2/1\n", "Bom", { 1200.0 } },
     };
     for (const auto& c : cases)
     {
-        const auto parsed = scala::parseScale (c.text);
+        const auto parsed = scala::parseScale (fileText (c.text));
         ASSERT_TRUE (parsed.scale.has_value()) << c.name << ": " << parsed.refusal.describe();
         EXPECT_EQ (parsed.scale->description, juce::String (c.description)) << c.name;
         ASSERT_EQ (parsed.scale->cents.size(), c.cents.size()) << c.name;
@@ -115,6 +127,15 @@ TEST (ScalaGrammar, MalformedScalesAreRefusedWithTheirLine)
         { "Name\n2\n3/2\n-5.0\n", 4, "period" },
         { "Name\n1\n2/1\x01\n", 3, "control character" },
         { "Name\n1\n.\n", 3, "neither cents nor a ratio" },
+        // In a ratio, "3 / 2" is 3 and a comment; refused, as no one who
+        // wrote it meant 3/1.
+        { "Name\n2\n3 / 2\n2/1\n", 3, "a ratio is written without spaces, as 3/2" },
+        { "Name\n2\n3/2\n\t2 /1 octave\n", 4, "a ratio is written without spaces, as 2/1" },
+        { "Name\r2\r3/2\r2 / 1\r", 4, "as 2/1" },
+        { "Name\n1\n2 /\n", 3, "a ratio is written without spaces, as 3/2" },
+        { "Name\n2\n1.5e2\n2/1\n", 3, "neither cents nor a ratio" },
+        { "Name\n2\n1234567890.0\n2/1\n", 3, "more than 999999999 cents" },
+        { "Name\n99999999999\n", 2, "must be from 1 to 4096" },
     };
     expectRefusals (scaleRefusal, cases);
 
@@ -147,8 +168,60 @@ TEST (ScalaGrammar, MappingsGiveTheirFieldsAndRefuseMalformedLines)
         { "1\n0\n127\n60\n69\n440\n1\ny\n", 8, "must be a whole number" },
         { "1\n0\n127\n60\n69\n440\n1\n0\n1\n", 9, "more keys than the map size 1" },
         { "1\n0\n127\n60\n69\n440\n1\n-1\n", 8, "must be from 0" },
+        { "12\r0\r200\r60\r69\r440\r12\r", 3, "from 0 to 127" },
+        { "12\n0\n127\n60\n69\n1e400\n12\n", 6, "must be a number" },
+        { "12\n0\n127\n60\n69\ninf\n12\n", 6, "must be a number" },
+        { "12\n0\n127\n60\n69\n440.0.0\n12\n", 6, "must be a number" },
+        { "12\n0\n127\n60\n69\n20000.0001\n12\n", 6, "from 1 to 20000" },
     };
     expectRefusals (mappingRefusal, cases);
+}
+
+TEST (ScalaGrammar, TheReferenceFrequencyIsAnyDecimalNumber)
+{
+    const std::pair<const char*, double> cases[] = {
+        { "440", 440.0 }, { "440.000000000000000", 440.0 }, { "261.6255653005986", 261.6255653005986 },
+        { "+440.", 440.0 }, { "4.4e2", 440.0 }, { "20000", 20000.0 }, { "1.0", 1.0 },
+    };
+    for (const auto& [frequency, hz] : cases)
+    {
+        const auto parsed = scala::parseMapping ("0\n0\n127\n60\n69\n" + juce::String (frequency) + " Hz\n0\n");
+        ASSERT_TRUE (parsed.mapping.has_value()) << frequency << ": " << parsed.refusal.describe();
+        EXPECT_EQ (parsed.mapping->referenceFrequency, hz) << frequency;
+    }
+}
+
+// Scale and mapping files as others write them: with a byte-order mark, with
+// an old Mac's line ends and a Latin-1 comment, with a long reference
+// frequency. Each plays what it says.
+TEST (ScalaFiles, FilesOthersWriteLoadRight)
+{
+    const auto read = [] (const char* name, int largest) {
+        const auto text = scala::readFile (juce::File (juce::String (PADWEAVE_TEST_DATA)).getChildFile (name), largest);
+        EXPECT_TRUE (text.text.has_value()) << name << ": " << text.whyNot;
+        return text.text.value_or ("");
+    };
+
+    const auto bom = scala::parseScale (read ("bom-12edo.scl", scala::largestScaleText));
+    ASSERT_TRUE (bom.scale.has_value()) << bom.refusal.describe();
+    EXPECT_EQ (bom.scale->description, "12 equal divisions of the octave");
+    ASSERT_EQ (bom.scale->size(), 12);
+    EXPECT_DOUBLE_EQ (bom.scale->cents.front(), 100.0);
+
+    const auto mac = scala::parseScale (read ("old-mac-meantone.scl", scala::largestScaleText));
+    ASSERT_TRUE (mac.scale.has_value()) << mac.refusal.describe();
+    EXPECT_EQ (mac.scale->description, "1/4-comma meantone");
+    ASSERT_EQ (mac.scale->size(), 4);
+    EXPECT_NEAR (mac.scale->cents[1], 386.3137, 1.0e-4) << "5/4";
+
+    const auto mapping = scala::parseMapping (read ("a440-long.kbm", scala::largestMappingText));
+    ASSERT_TRUE (mapping.mapping.has_value()) << mapping.refusal.describe();
+    EXPECT_EQ (mapping.mapping->referenceFrequency, 440.0);
+
+    // Together they tune the keys: A above middle C is 440 Hz.
+    const auto tuning = Tuning::of (*bom.scale, mapping.mapping);
+    EXPECT_NEAR (*tuning.frequencyOf (69), 440.0, 1.0e-9);
+    EXPECT_NEAR (*tuning.frequencyOf (60), 261.6255653, 1.0e-6);
 }
 
 TEST (Tuning, TwelveToneScaleGivesEqualTemperamentAtA440)
