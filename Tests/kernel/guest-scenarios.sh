@@ -156,6 +156,8 @@ play() { # a pad through uhid and hidraw to the sequencer, LEDs back
     waitFor "connected to the uhid Manta" 30 said "$connectedLine"
     waitFor "an LED report at the device" 30 test -s "$dir/leds.txt"
     grep -qE '^([0-9a-f]{2} ){15}[0-9a-f]{2}$' "$dir/leds.txt" || fail "LED reports not of 16 bytes"
+    layoutLit() { ! lastLedsDark; }
+    waitFor "the layout lit on the LEDs" 30 layoutLit
     startDump dump -p "$(portOf MantaMainOut)"
     manta press 0 150
     waitFor "note-on of pad 0" 30 dumped 1 'Note on +0, note 30, velocity [0-9]+'
@@ -304,7 +306,8 @@ noSequencerAccess() { # a user outside the group "audio": no port, said, and a f
     done
     wait "$pid" || code=$?
     cat "$dir/stdout.txt"
-    [ $code -ne 0 ] || fail "exit status 0 without any MIDI port"
+    # 3: the status the program gives for no MIDI port (exitWithoutMidi).
+    [ $code -eq 3 ] || fail "exit status $code without any MIDI port, not 3"
     grep -q '^MIDI output not available: ' "$dir/stdout.txt" || fail "no line saying MIDI output is not available"
     grep -q 'is playing' "$dir/stdout.txt" && fail "said it is playing without any MIDI port"
     return 0
