@@ -52,14 +52,15 @@ juce::String systemMessage (int error)
 
 juce::String whySequencerUnusable (const char* device)
 {
+    const auto shown = outsidetext::replacingInvalid (device);
     const int descriptor = ::open (device, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (descriptor >= 0)
     {
         ::close (descriptor);
-        return juce::String (device) + " opens, but the sequencer made no port";
+        return shown + " opens, but the sequencer made no port";
     }
     const int error = errno;
-    return whySequencerUnusable (device, error, groupOwning (device));
+    return whySequencerUnusable (shown, error, groupOwning (device));
 }
 
 juce::String whySequencerUnusable (const juce::String& device, int openError, const juce::String& group)

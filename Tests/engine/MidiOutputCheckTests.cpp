@@ -4,11 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <ostream>
 #include <vector>
 
 namespace
 {
 using Verdict = MidiOutputCheck::Verdict;
+} // namespace
+
+// A failing comparison shows the verdict by name.
+void PrintTo (Verdict verdict, std::ostream* stream)
+{
+    *stream << (verdict == Verdict::play ? "play" : "refuse");
+}
+
+namespace
+{
 
 struct PortsCase
 {

@@ -50,7 +50,9 @@ if [ ! -e "$kernelDir/ready" ]; then
     step "downloading and unpacking $kernelPackage"
     rm -rf "$kernelDir"
     mkdir -p "$kernelDir/download"
-    (cd "$kernelDir/download" && apt-get download -qq "$kernelPackage" 2> /dev/null)
+    # Where apt's own user may write, so that it need not download as root.
+    chown _apt "$kernelDir/download" 2> /dev/null || true
+    (cd "$kernelDir/download" && apt-get download -qq "$kernelPackage")
     # Only the kernel and its modules; depmod finds the modules' order.
     dpkg-deb --fsys-tarfile "$kernelDir"/download/*.deb | tar -x -C "$kernelDir" ./boot ./lib/modules
     rm -rf "$kernelDir/download"
