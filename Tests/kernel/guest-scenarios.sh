@@ -72,7 +72,9 @@ startManta() { # <uhid|gadget>: a virtual Manta, serial 1234
     remember $!
     waitFor "the virtual Manta made" 30 test -e "$dir/manta-ready"
 }
-manta() { echo "$*" > "$commands"; }
+manta() { # <command>: to the virtual Manta; a driver that died fails the scenario, not the boot
+    timeout $((10 * scale)) bash -c 'echo "$1" > "$2"' _ "$*" "$commands" || fail "the virtual Manta took no \"$*\""
+}
 pid=
 startProgram() { # [--as-service|--as-user-without-audio] [arguments]: starts padweave-headless
     local run=()
@@ -134,8 +136,10 @@ lastLedsDark() { # the last LED frame lights no pad and no button
     [ -n "$last" ] || return 1
     [ -z "$(echo "$last" | cut -d' ' -f1-7,11-16 | tr -d ' 0')" ]
 }
+gone() { ! kill -0 "$1" 2> /dev/null; }
 endWithStatus0() { # <signal>
     kill -"$1" "$pid"
+    waitFor "the end after SIG$1" 30 gone "$pid"
     local code=0
     wait "$pid" || code=$?
     [ $code -eq 0 ] || fail "exit status $code after SIG$1"
@@ -252,7 +256,7 @@ signals() { # SIGHUP loads the file again; SIGTERM ends with status 0 and dark L
     manta press 0 150
     waitFor "note-on on channel 7 after SIGHUP" 30 dumped 1 'Note on +6, note 30,'
     endWithStatus0 TERM
-    dumped 1 'Note off +6, note 30' || fail "the held note did not end on SIGTERM"
+    waitFor "the held note ended on SIGTERM" 10 dumped 1 'Note off +6, note 30'
     # The device thread writes the dark frame before the program ends.
     waitFor "a dark LED frame at the end" 10 lastLedsDark
 }
@@ -299,11 +303,8 @@ service() { # the packaged udev rule on a USB Manta; the service's user, groups 
 noSequencerAccess() { # a user outside the group "audio": no port, said, and a failed start
     stat -c '%A %U %G' /dev/snd/seq
     startProgram --as-user-without-audio
-    local code=0 end=$(( $(date +%s) + 60 * scale ))
-    while kill -0 "$pid" 2> /dev/null; do
-        [ "$(date +%s)" -lt $end ] || fail "still running without any MIDI port"
-        sleep 0.1
-    done
+    waitFor "the program ended without any MIDI port" 60 gone "$pid"
+    local code=0
     wait "$pid" || code=$?
     cat "$dir/stdout.txt"
     # 3: the status the program gives for no MIDI port (exitWithoutMidi).
@@ -315,7 +316,7 @@ noSequencerAccess() { # a user outside the group "audio": no port, said, and a f
 
 realLibraryTests() { # the tests that skip where there is no sequencer, here where there is one
     local code=0
-    (cd /tmp && "$build/Tests/EngineTests" --gtest_filter='AlsaSequencer*') > "$dir/tests.txt" 2>&1 || code=$?
+    (cd /tmp && timeout $((120 * scale)) "$build/Tests/EngineTests" --gtest_filter='AlsaSequencer*') > "$dir/tests.txt" 2>&1 || code=$?
     cat "$dir/tests.txt"
     [ $code -eq 0 ] || fail "EngineTests exited with $code"
     grep -q '^\[  SKIPPED \]' "$dir/tests.txt" && fail "a test skipped on the real kernel"
@@ -346,8 +347,10 @@ runScenario() { # <function> <description>
     # Everything the scenario started ends with it, by its process id.
     if [ -e "$dir/pids" ]; then
         while read -r p; do kill -TERM "$p" 2> /dev/null || true; done < "$dir/pids"
-        sleep 0.3
-        while read -r p; do kill -KILL "$p" 2> /dev/null || true; done < "$dir/pids"
+        while read -r p; do
+            for _ in $(seq 30); do gone "$p" && break; sleep 0.1; done
+            kill -KILL "$p" 2> /dev/null || true
+        done < "$dir/pids"
     fi
     local seconds
     seconds=$(since "$started")
