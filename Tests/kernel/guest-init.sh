@@ -21,7 +21,6 @@ host=/host
 mkdir -p $host
 nineP="trans=virtio,version=9p2000.L,msize=262144"
 mount -t 9p -o "$nineP,ro,cache=loose" hostroot $host || say "no host root"
-mount -t 9p -o "$nineP" results "$host$pwresults" || say "no results folder"
 
 # What a system has that the read-only root cannot give: its own /proc,
 # /sys, /dev, and writable /run and /tmp.
@@ -35,6 +34,9 @@ mount -t tmpfs tmpfs $host/dev/shm
 mount -t tmpfs tmpfs $host/run
 mount -t tmpfs tmpfs $host/tmp
 mount -t tmpfs tmpfs $host/var/tmp
+# Last, so that a results folder under /tmp is not hidden by the tmpfs.
+mkdir -p "$host$pwresults" 2> /dev/null
+mount -t 9p -o "$nineP" results "$host$pwresults" || say "no results folder"
 
 say "running $pwscenarios"
 chroot $host /bin/bash "$pwscenarios" "$pwresults" "$pwscale" > /dev/console 2>&1

@@ -303,7 +303,7 @@ service() { # the packaged udev rule on a USB Manta; the service's user, groups 
 noSequencerAccess() { # a user outside the group "audio": no port, said, and a failed start
     stat -c '%A %U %G' /dev/snd/seq
     startProgram --as-user-without-audio
-    waitFor "the program ended without any MIDI port" 60 gone "$pid"
+    waitFor "the program ended without any MIDI port" 30 gone "$pid"
     local code=0
     wait "$pid" || code=$?
     cat "$dir/stdout.txt"
@@ -359,6 +359,9 @@ runScenario() { # <function> <description>
     else
         echo "FAIL $name $seconds $(cat "$dir/why.txt" 2> /dev/null || echo "status $code")" >> "$summary"
         tail -n 30 "$dir/log.txt"
+        for file in stdout.txt stderr.txt; do
+            [ -s "$dir/$file" ] && { echo "--- the program's $file"; tail -n 30 "$dir/$file"; }
+        done
     fi
     tail -n 1 "$summary"
 }

@@ -22,6 +22,10 @@ scale=${PADWEAVE_KERNEL_TIME_SCALE:-1}
 # The kernel and its modules are kept here between runs, by version.
 cache=${PADWEAVE_KERNEL_CACHE:-/var/cache/padweave-kernel-stage}
 
+# The guest has /tmp, /run and /var/tmp of its own: the build is not seen there.
+case $build/ in
+    /tmp/* | /run/* | /var/tmp/*) echo "the build folder must not be under /tmp, /run or /var/tmp: $build"; exit 1 ;;
+esac
 for binary in "$build/padweave-headless" "$build/Tests/EngineTests"; do
     [ -x "$binary" ] || { echo "missing $binary: build PadweaveHeadless and EngineTests first"; exit 1; }
 done
