@@ -23,6 +23,7 @@ import argparse
 import errno
 import os
 import select
+import signal
 import struct
 import sys
 import time
@@ -219,6 +220,12 @@ def main():
     device = UhidManta(arguments.serial) if arguments.kind == "uhid" else GadgetManta(arguments.serial)
     pads = [0] * 48
     device.plug()
+    # Ended by a signal, the device goes with this program (a gadget would
+    # otherwise stay bound and plugged in for whatever runs next).
+    def end(signal_number, _frame):
+        device.unplug()
+        sys.exit(128 + signal_number)
+    signal.signal(signal.SIGTERM, end)
     plugged = True
     open(arguments.ready, "w").close()
 
