@@ -41,7 +41,7 @@ setUpSystem() {
     udevadm settle --timeout=$((60 * scale))
 }
 
-# ---- helpers for a scenario; each runs in a subshell of its own ----
+# ---- what the scenarios use; each scenario runs in a subshell of its own ----
 dir=
 scratch=
 fail() {
