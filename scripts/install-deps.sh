@@ -17,4 +17,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recomme
     googletest libgtest-dev libgmock-dev libbenchmark-dev \
     clang libclang-rt-14-dev \
     xvfb xauth x11-utils xdotool openbox imagemagick dpkg-dev file ccache \
-    systemd
+    systemd \
+    qemu-system-x86 busybox-static alsa-utils udev kmod python3

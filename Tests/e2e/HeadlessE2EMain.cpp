@@ -10,6 +10,7 @@ int main (int argc, char* argv[])
 {
     std::unique_ptr<HeadlessDriver> driver;
     HeadlessHooks hooks;
+    hooks.hearsMidiWithoutPorts = true;
     hooks.beforeStart = [&driver] {
         const juce::File folder (juce::SystemStats::getEnvironmentVariable ("PADWEAVE_E2E_DIR", "/tmp/padweave-headless-e2e"));
         folder.createDirectory();

@@ -32,6 +32,12 @@ HeadlessProgram::~HeadlessProgram()
     player.removeListener (this);
 }
 
+MidiOutputCheck HeadlessProgram::midiOutput() const
+{
+    return MidiOutputCheck::of (player.isPortOpen (MidiIO::Port::main), player.isPortOpen (MidiIO::Port::expression),
+                                [] { return whySequencerUnusable(); });
+}
+
 void HeadlessProgram::instrumentMessage (const juce::String& message)
 {
     say (message);
@@ -129,16 +135,28 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
             if (hooks.beforeStart)
                 hooks.beforeStart();
             headless = std::make_unique<HeadlessProgram> (options);
-            say (CommandLine::versionLine (program) + " is playing; SIGHUP loads the settings file again");
-            if (hooks.started)
-                hooks.started (*headless);
+            const auto midiOutput = headless->midiOutput();
+            if (midiOutput.line.isNotEmpty())
+                say (midiOutput.line);
+            if (midiOutput.verdict == MidiOutputCheck::Verdict::refuse && ! hooks.hearsMidiWithoutPorts)
+            {
+                say ("Not playing: without a MIDI port nothing played could be heard");
+                headless.reset();
+                status = exitWithoutMidi;
+            }
+            else
+            {
+                say (CommandLine::versionLine (program) + " is playing; SIGHUP loads the settings file again");
+                if (hooks.started)
+                    hooks.started (*headless);
 
-            juce::MessageManager::getInstance()->runDispatchLoop();
+                juce::MessageManager::getInstance()->runDispatchLoop();
 
-            if (hooks.ending)
-                hooks.ending();
-            // The instrument ends its notes and darkens the LEDs as it goes.
-            headless.reset();
+                if (hooks.ending)
+                    hooks.ending();
+                // The instrument ends its notes and darkens the LEDs as it goes.
+                headless.reset();
+            }
         }
         catch (const std::exception& error)
         {

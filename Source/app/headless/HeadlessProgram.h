@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Instrument.h"
+#include "MidiOutputCheck.h"
 
 #include <functional>
 
@@ -33,6 +34,9 @@ public:
 
     Instrument& instrument() { return player; }
 
+    // What the MIDI output amounts to, and what to say of it.
+    MidiOutputCheck midiOutput() const;
+
 private:
     void instrumentMessage (const juce::String& message) override;
     void loadAtStart (const juce::File& named);
@@ -53,8 +57,16 @@ struct HeadlessHooks
     std::function<void (HeadlessProgram&)> started;
     std::function<void()> ending;
     std::function<void()> ended;
+    // The test hears what is played through the MIDI output's observer, so
+    // the program plays on without any sequencer port.
+    bool hearsMidiWithoutPorts = false;
 };
 
+// The exit status when no MIDI port could be made at start (1: an error, 2:
+// a wrong command line).
+inline constexpr int exitWithoutMidi = 3;
+
 // The whole program: reads the command line, then runs on this thread's
-// message loop until SIGTERM or SIGINT. Gives the exit status.
+// message loop until SIGTERM or SIGINT. Gives the exit status: 0 after a
+// signal, or exitWithoutMidi.
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks = {});
