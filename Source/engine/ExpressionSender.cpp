@@ -113,16 +113,18 @@ void ExpressionSender::noteStarting (int pad, int channel)
     lastSent[p] = 0;
     nonZeroSent[p] = false;
 
-    // An MPE synthesiser starts the note from the pressure its channel has.
-    // On a channel other notes hold, the pressure follows the note-on, so a
-    // synthesiser that gives a channel's pressure to its latest note gives
-    // it to this one.
-    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) == 0)
-        sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
+    // An MPE synthesiser starts the note from the pressure its channel has:
+    // the largest of its notes', this one's included.
+    if (routing.expressionMode == ExpressionMode::mpe)
+        sendMemberPressure (channel, std::max (memberChannelValue (channel), curveValue (padPressure[p]) * 127.0f));
 }
 
 void ExpressionSender::noteStarted (int, int channel)
 {
+    // On a channel other notes hold, the pressure follows the note-on as
+    // well, unchanged: a synthesiser that starts a note joining others at
+    // none, and gives a channel's pressure to its latest note, gives it
+    // to this one.
     if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 1)
         sendMemberPressure (channel, memberChannelValue (channel));
 }

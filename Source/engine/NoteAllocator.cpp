@@ -119,7 +119,6 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
     // A bend moves every note of its channel: the notes already there end first.
     if (tuned->bend != bends.bendOn (channel))
         endNotesOn (channel, pad);
-    bends.bendChannel (channel, tuned->bend);
 
     // A new touch of a note that sounds strikes it again.
     if (const int sounding = otherPadSounding (pad, channel, note); sounding != noPad)
@@ -129,6 +128,10 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
         midi.sendNoteOff (channel, note);
     }
 
+    // The note's state goes out before its note-on, after any note-off on
+    // the channel (a receiver may reset the channel when its last note ends):
+    // the bend, then the pressure.
+    bends.bendChannel (channel, tuned->bend);
     if (listener != nullptr)
         listener->noteStarting (pad, channel);
 
@@ -136,8 +139,23 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
     midi.sendNoteOn (channel, note, startVelocity[p]);
     soundingNote[p] = note;
     soundingChannel[p] = channel;
+
+    // A receiver that keeps a channel's values for the note played there
+    // last starts a note joining other notes at centre: the bend follows
+    // the note-on too, unchanged, so it moves none of them.
+    if (routing.playsTuning() && joinsOtherNotes (pad, channel))
+        bends.bendChannel (channel, tuned->bend);
     if (listener != nullptr)
         listener->noteStarted (pad, channel);
+}
+
+bool NoteAllocator::joinsOtherNotes (int pad, int channel) const
+{
+    const auto p = static_cast<size_t> (pad);
+    for (size_t other = 0; other < soundingChannel.size(); ++other)
+        if (other != p && soundingChannel[other] == channel && soundingNote[other] != soundingNote[p])
+            return true;
+    return false;
 }
 
 void NoteAllocator::endNotesOn (int channel, int exceptPad)

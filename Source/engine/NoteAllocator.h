@@ -121,6 +121,8 @@ private:
     void restoreLatestHeldPad();
     void holdPad (int pad);
     int otherPadSounding (int pad, int channel, int note) const;
+    // Another note than the pad's sounds on its channel.
+    bool joinsOtherNotes (int pad, int channel) const;
 
     MantaData& data;
     MidiIO& midi;

@@ -186,8 +186,10 @@ TEST_F (MpeTest, WhenEveryMemberChannelIsBusyANewNoteSharesOneWithoutEndingAny)
         const char* why;
     };
     const Step steps[] {
-        { 2, full, { "main ch2 on 34 v127", "main ch2 pressure 127" }, "shares the oldest note's channel; the larger pressure, after the note-on" },
-        { 3, tenth, { "main ch3 on 36 v13", "main ch3 pressure 63" }, "the channel with fewer notes; the pressure stays the larger" },
+        { 2, full, { "main ch2 pressure 127", "main ch2 on 34 v127", "main ch2 pressure 127" },
+          "shares the oldest note's channel; the larger pressure, before the note-on and again after it" },
+        { 3, tenth, { "main ch3 pressure 63", "main ch3 on 36 v13", "main ch3 pressure 63" },
+          "the channel with fewer notes; the pressure stays the larger" },
         { 0, tenth, {}, "the larger pressure of the channel is still 127" },
         { 2, half, { "main ch2 pressure 63" }, "the larger of 63 and 12" },
         { 2, 0, { "main ch2 off 34 v64", "main ch2 pressure 12" }, "the note ends; its channel keeps the other note's pressure" },

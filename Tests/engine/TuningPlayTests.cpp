@@ -174,9 +174,18 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
     EXPECT_EQ (lines.front(), channel + " bend " + std::to_string (again.bend));
     EXPECT_EQ (lines.back(), channel + " on " + std::to_string (again.key) + " v64");
 
-    // A receiver that connects later hears the zone, then the range.
+    // A receiver that connects later hears the zone, then the range, then
+    // each member's bend, the sounding note's as it was sent.
     manta->playerForTests().receiverConnected();
-    EXPECT_EQ (takeMidi(), joined (zoneMessage (3), rangeMessages (2, 4, 24)));
+    const auto connected = takeMidi();
+    const auto announced = joined (zoneMessage (3), rangeMessages (2, 4, 24));
+    ASSERT_EQ (connected.size(), announced.size() + 3) << ::testing::PrintToString (connected);
+    EXPECT_EQ (Lines (connected.begin(), connected.begin() + static_cast<long> (announced.size())), announced);
+    for (int member = 2; member <= 4; ++member)
+        EXPECT_EQ (connected[announced.size() + static_cast<size_t> (member) - 2].rfind ("main ch" + std::to_string (member) + " bend ", 0), 0u)
+            << member;
+    EXPECT_NE (std::find (connected.begin(), connected.end(), channel + " bend " + std::to_string (again.bend)), connected.end())
+        << ::testing::PrintToString (connected);
 }
 
 TEST_F (TuningPlayTest, MultiChannelCcTellsEveryChannelItsRangeAndBendsEachNote)
@@ -247,14 +256,15 @@ TEST_F (TuningPlayTest, ABendNeverMovesANoteSoundingOnItsChannel)
     pad (0, 105);
     takeMidi();
 
-    // The same key shares the channel, bent alike; another ends it first.
+    // The same key shares the channel, bent alike (its bend goes out again,
+    // moving nothing); another ends it first.
+    const auto first = expectedFor (edoPitch (19, 61), 48);
     pad (1, 105);
     const auto shared = takeMidi();
     for (const auto& line : shared)
-        EXPECT_EQ (line.find ("bend"), std::string::npos) << line;
+        EXPECT_TRUE (line.find ("bend") == std::string::npos || line == "main ch2 bend " + std::to_string (first.bend)) << line;
     pad (2, 105);
     const auto other = expectedFor (edoPitch (19, 62), 48);
-    const auto first = expectedFor (edoPitch (19, 61), 48);
     const auto lines = takeMidi();
     const auto bendAt = std::find (lines.begin(), lines.end(), "main ch2 bend " + std::to_string (other.bend));
     ASSERT_NE (bendAt, lines.end()) << ::testing::PrintToString (lines);
