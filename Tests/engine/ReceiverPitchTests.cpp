@@ -53,6 +53,13 @@ std::vector<TunedScale> scales()
             { 72, 72.156413 } } },
         { "13 steps of a tritave", equalSteps (13, 1901.955001), {},
           { { 61, 61.463042 }, { 59, 58.536958 }, { 73, 79.019550 }, { 62, 62.926085 } } },
+        // Octave degree 0: each repetition of the map moves by the period.
+        { "5-limit just, a map of octave degree 0", "just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n",
+          "12\n0\n127\n60\n69\n440\n0\n0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n",
+          { { 57, 57.0 }, { 48, 48.156413 }, { 72, 72.156413 }, { 81, 81.0 }, { 62, 62.195513 } } },
+        { "13 steps of a tritave, a map of octave degree 0 with a silent key", equalSteps (13, 1901.955001),
+          "13\n0\n127\n60\n60\n261.625565\n0\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n",
+          { { 73, 79.019550 }, { 47, 40.980450 }, { 62, 62.926085 }, { 59, 58.536958 } } },
     };
 }
 
