@@ -6,7 +6,7 @@ NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const No
     : data (dataToRead), midi (midiToUse), routing (routingInForce)
 {
     channelPad.fill (noPad);
-    channelLastNote.fill (-1);
+    channelLastNote.fill ({ -1, PitchBends::centre });
     heldPads.reserve (numPads);
 }
 
@@ -175,7 +175,7 @@ int NoteAllocator::channelFor (int pad, int note, int bend)
     else if (routing.expressionMode == ExpressionMode::mpe)
     {
         channel = getNextMemberChannel (note, bend);
-        channelLastNote[static_cast<size_t> (channel)] = note;
+        channelLastNote[static_cast<size_t> (channel)] = { note, bend };
     }
     else
         return juce::jlimit (1, numChannels, channel);
@@ -234,7 +234,9 @@ int NoteAllocator::getNextMemberChannel (int note, int bend)
         if (freeLongest == 0 || channelFreedAt[c] < channelFreedAt[static_cast<size_t> (freeLongest)])
             freeLongest = channel;
         // Of several that played it, the one whose release is the latest.
-        if (channelLastNote[c] == note
+        // Bent otherwise, the note is another pitch: the release still
+        // sounding there would glide.
+        if (channelLastNote[c].key == note && channelLastNote[c].bend == bend
             && (playedThisNote == 0 || channelFreedAt[c] > channelFreedAt[static_cast<size_t> (playedThisNote)]))
             playedThisNote = channel;
     }
@@ -257,23 +259,32 @@ int NoteAllocator::sharedMemberChannel (int first, int last, int bend) const
         newestStart[c] = std::max (newestStart[c], noteStartedAt[pad]);
     }
 
-    // Channels bent as the note needs come first; in twelve equal steps all are.
-    const auto bentAlike = [this, bend] (int channel) { return bends.bendOn (channel) == bend; };
-    int chosen = first;
-    for (int channel = first + 1; channel <= last; ++channel)
+    // Of the channels bent as the note needs (in twelve equal steps all are),
+    // the one with the fewest notes, and of those the one whose newest note
+    // is the oldest.
+    int chosen = 0;
+    for (int channel = first; channel <= last; ++channel)
     {
         const auto c = static_cast<size_t> (channel);
         const auto best = static_cast<size_t> (chosen);
-        if (bentAlike (channel) != bentAlike (chosen))
-        {
-            if (bentAlike (channel))
-                chosen = channel;
+        if (bends.bendOn (channel) != bend)
             continue;
-        }
-        if (notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
+        if (chosen == 0 || notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
             chosen = channel;
     }
-    return chosen;
+    if (chosen != 0)
+        return chosen;
+
+    // None: the oldest note's channel, whose notes noteOn ends first.
+    int oldestPad = noPad;
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const int channel = padChannel[static_cast<size_t> (pad)];
+        if (channel >= first && channel <= last
+            && (oldestPad == noPad || noteStartedAt[static_cast<size_t> (pad)] < noteStartedAt[static_cast<size_t> (oldestPad)]))
+            oldestPad = pad;
+    }
+    return oldestPad == noPad ? first : padChannel[static_cast<size_t> (oldestPad)];
 }
 
 void NoteAllocator::removeHeldPad (int pad)

@@ -317,3 +317,67 @@ TEST_F (TuningPlayTest, UnmappedKeysAndPitchesBeyondTheRangeAreSilent)
         pad (0, 0);
     }
 }
+
+TEST_F (TuningPlayTest, ANoteWithoutAFreeChannelSharesOneBentAlikeElseTheOldestNotesChannelEndsFirst)
+{
+    // In 31 steps keys 31 apart lie an octave apart, bent alike.
+    useTuning (equalDivisions (31));
+    useMode (ExpressionMode::mpe, 2);
+    struct Step
+    {
+        int pad, note, channel;
+        std::set<int> cut;
+        const char* why;
+    };
+    const Step steps[] {
+        { 0, 61, 2, {}, "a free channel" },
+        { 1, 62, 3, {}, "the other free channel" },
+        { 2, 92, 2, {}, "bent as pad 0's note: shares its channel" },
+        { 3, 63, 2, { 0, 2 }, "bent as no channel: the oldest note's, its notes ended first, though channel 3 holds fewer" },
+        { 4, 93, 3, {}, "bent as pad 1's note" },
+        { 5, 94, 2, {}, "bent as pad 3's note" },
+        { 6, 64, 3, { 1, 4 }, "the oldest note is pad 1's now" },
+    };
+    std::set<int> sounding;
+    for (const auto& step : steps)
+    {
+        setNote (step.pad, step.note);
+        pad (step.pad, 105);
+        const auto lines = takeMidi();
+        EXPECT_EQ (notes().soundingChannelOf (step.pad), step.channel) << "pad " << step.pad << ": " << step.why;
+        for (int p : step.cut)
+            sounding.erase (p);
+        sounding.insert (step.pad);
+        for (int p = 0; p <= step.pad; ++p)
+            EXPECT_EQ (notes().isSounding (p), sounding.count (p) != 0) << "pad " << p << " after pad " << step.pad << ": " << step.why;
+
+        // The ended notes go before the bend that would move them.
+        const auto firstBend = std::find_if (lines.begin(), lines.end(), [] (const std::string& l) { return l.find (" bend ") != std::string::npos; });
+        const auto offs = std::count_if (lines.begin(), firstBend, [] (const std::string& l) { return l.find (" off ") != std::string::npos; });
+        EXPECT_EQ (offs, static_cast<long> (step.cut.size())) << step.why << ": " << ::testing::PrintToString (lines);
+    }
+}
+
+TEST_F (TuningPlayTest, AReStruckNoteGoesBackToItsChannelOnlyWhenItIsBentAlike)
+{
+    // In 31 steps notes 61 and 59 both sound as key 60, bent up and down.
+    useTuning (equalDivisions (31));
+    useMode (ExpressionMode::mpe, 4);
+    setNote (0, 61);
+    setNote (1, 59);
+    struct Step
+    {
+        int pad, channel;
+        const char* why;
+    };
+    const Step steps[] { { 0, 2, "the first channel" },
+                         { 1, 3, "key 60 too, bent otherwise: not over the release on channel 2" },
+                         { 0, 2, "back to the channel that played it" },
+                         { 1, 3, "back to the channel that played it" } };
+    for (const auto& step : steps)
+    {
+        pad (step.pad, 105);
+        EXPECT_EQ (notes().soundingChannelOf (step.pad), step.channel) << "pad " << step.pad << ": " << step.why;
+        pad (step.pad, 0);
+    }
+}
