@@ -138,6 +138,7 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
     startVelocity[p] = juce::jlimit (1, 127, velocity);
     midi.sendNoteOn (channel, note, startVelocity[p]);
     soundingNote[p] = note;
+    soundingLayoutNote[p] = layoutNote;
     soundingChannel[p] = channel;
 
     // A receiver that keeps a channel's values for the note played there

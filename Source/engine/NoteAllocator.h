@@ -84,6 +84,9 @@ public:
     bool isSounding (int pad) const { return soundingChannel[static_cast<size_t> (pad)] != 0; }
     int soundingNoteOf (int pad) const { return soundingNote[static_cast<size_t> (pad)]; }
     int soundingChannelOf (int pad) const { return soundingChannel[static_cast<size_t> (pad)]; }
+    // The layout note the pad's sounding note was started from (under a
+    // tuning, a key of the tuning, which sounds as another key bent).
+    int layoutNoteOf (int pad) const { return soundingLayoutNote[static_cast<size_t> (pad)]; }
     // The channel a pad's note holds in a channel-per-note mode, 0 for none.
     int channelOfPad (int pad) const { return padChannel[static_cast<size_t> (pad)]; }
     // The pad whose note holds a channel in a channel-per-note mode, or noPad;
@@ -136,6 +139,7 @@ private:
     std::array<int, numChannels + 1> channelPad {}; // by channel 1..16; entry 0 unused
     int nextChannel = 1;
     std::array<int, numPads> soundingNote {};
+    std::array<int, numPads> soundingLayoutNote {};
     std::array<int, numPads> soundingChannel {}; // 0 when the pad is silent
     std::array<int, numPads> startVelocity {};
 
