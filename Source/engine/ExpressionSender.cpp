@@ -96,10 +96,17 @@ void ExpressionSender::expressionStep (int pad)
         }
         case ExpressionMode::mpe:
         {
+            // Each note is thinned as it would be alone; its channel carries
+            // the largest of its notes' values: this one's as it would go
+            // out alone, or another's when this one fell below it.
+            const float value = curveValue (padPressure[p]) * 127.0f;
+            if (thinned (value, lastSent[p]))
+                break;
+            lastSent[p] = static_cast<int> (value);
             const int channel = notes.soundingChannelOf (pad);
-            const float value = memberChannelValue (channel);
-            if (! thinned (value, lastMemberPressure[static_cast<size_t> (channel)]))
-                sendMemberPressure (channel, value);
+            const int loudest = memberChannelValue (channel);
+            if (loudest == lastSent[p] || loudest != lastMemberPressure[static_cast<size_t> (channel)])
+                sendMemberPressure (channel, loudest);
             break;
         }
         case ExpressionMode::off:
@@ -113,16 +120,21 @@ void ExpressionSender::noteStarting (int pad, int channel)
     lastSent[p] = 0;
     nonZeroSent[p] = false;
 
-    // An MPE synthesiser starts the note from the pressure its channel has.
-    // On a channel other notes hold, the pressure follows the note-on, so a
-    // synthesiser that gives a channel's pressure to its latest note gives
-    // it to this one.
-    if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) == 0)
-        sendMemberPressure (channel, curveValue (padPressure[p]) * 127.0f);
+    // An MPE synthesiser starts the note from the pressure its channel has:
+    // the largest of its notes', this one's included.
+    if (routing.expressionMode == ExpressionMode::mpe)
+    {
+        lastSent[p] = expressionValue (padPressure[p]);
+        sendMemberPressure (channel, std::max (memberChannelValue (channel), lastSent[p]));
+    }
 }
 
 void ExpressionSender::noteStarted (int, int channel)
 {
+    // On a channel other notes hold, the pressure follows the note-on as
+    // well, unchanged: a synthesiser that starts a note joining others at
+    // none, and gives a channel's pressure to its latest note, gives it
+    // to this one.
     if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 1)
         sendMemberPressure (channel, memberChannelValue (channel));
 }
@@ -132,8 +144,8 @@ void ExpressionSender::noteEnded (int, int channel)
     // The notes that still share the channel keep the largest of their values.
     if (routing.expressionMode == ExpressionMode::mpe && notes.notesSoundingOn (channel) > 0)
     {
-        const float remaining = memberChannelValue (channel);
-        if (static_cast<int> (remaining) != lastMemberPressure[static_cast<size_t> (channel)])
+        const int remaining = memberChannelValue (channel);
+        if (remaining != lastMemberPressure[static_cast<size_t> (channel)])
             sendMemberPressure (channel, remaining);
     }
 }
@@ -196,7 +208,7 @@ void ExpressionSender::noteEnding (int pad)
             // The last note of its channel ends at pressure 0; a note that
             // shares it leaves the pressure to the others (noteEnded).
             if (notes.notesSoundingOn (channel) == 1 && lastMemberPressure[static_cast<size_t> (channel)] != 0)
-                sendMemberPressure (channel, 0.0f);
+                sendMemberPressure (channel, 0);
             break;
         case ExpressionMode::off:
             break;
@@ -206,19 +218,19 @@ void ExpressionSender::noteEnding (int pad)
     nonZeroSent[p] = false;
 }
 
-float ExpressionSender::memberChannelValue (int channel) const
+int ExpressionSender::memberChannelValue (int channel) const
 {
-    float largest = 0.0f;
+    int largest = 0;
     for (int pad = 0; pad < numPads; ++pad)
         if (notes.isSounding (pad) && notes.soundingChannelOf (pad) == channel)
-            largest = std::max (largest, curveValue (padPressure[static_cast<size_t> (pad)]) * 127.0f);
+            largest = std::max (largest, lastSent[static_cast<size_t> (pad)]);
     return largest;
 }
 
-void ExpressionSender::sendMemberPressure (int channel, float value)
+void ExpressionSender::sendMemberPressure (int channel, int value)
 {
-    lastMemberPressure[static_cast<size_t> (channel)] = static_cast<int> (value);
-    midi.sendChannelPressure (MidiIO::Port::main, channel, static_cast<int> (value));
+    lastMemberPressure[static_cast<size_t> (channel)] = value;
+    midi.sendChannelPressure (MidiIO::Port::main, channel, value);
 }
 
 float ExpressionSender::sharedValue (int leaving) const

@@ -45,8 +45,9 @@ public:
 
     void forgetAll();
 
-    // The last value sent for each pad's note (MPE keeps its values by
-    // channel instead), and for the shared controller of "CC one channel".
+    // The last value sent for each pad's note (in MPE, the value it would
+    // send alone: its channel carries the largest of its notes'), and for
+    // the shared controller of "CC one channel".
     // A 14-bit value below one 7-bit step leaves 0
     // here, so whether anything but 0 went out is kept beside it: that
     // decides whether a final 0 is owed.
@@ -70,9 +71,10 @@ private:
     // the pads whose notes sound, leaving one out; 0 when none sounds.
     float sharedValue (int leaving = NoteAllocator::noPad) const;
     void sendShared (float value);
-    // MPE: the largest value of the notes sounding on a member channel.
-    float memberChannelValue (int channel) const;
-    void sendMemberPressure (int channel, float value);
+    // MPE: the largest value of the notes sounding on a member channel,
+    // each as it would go out alone.
+    int memberChannelValue (int channel) const;
+    void sendMemberPressure (int channel, int value);
 
     MantaData& data;
     MidiIO& midi;

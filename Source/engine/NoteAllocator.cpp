@@ -6,7 +6,7 @@ NoteAllocator::NoteAllocator (MantaData& dataToRead, MidiIO& midiToUse, const No
     : data (dataToRead), midi (midiToUse), routing (routingInForce)
 {
     channelPad.fill (noPad);
-    channelLastNote.fill (-1);
+    channelLastNote.fill ({ -1, PitchBends::centre });
     heldPads.reserve (numPads);
 }
 
@@ -119,7 +119,6 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
     // A bend moves every note of its channel: the notes already there end first.
     if (tuned->bend != bends.bendOn (channel))
         endNotesOn (channel, pad);
-    bends.bendChannel (channel, tuned->bend);
 
     // A new touch of a note that sounds strikes it again.
     if (const int sounding = otherPadSounding (pad, channel, note); sounding != noPad)
@@ -129,15 +128,35 @@ void NoteAllocator::noteOn (int layoutNote, int pad, int velocity)
         midi.sendNoteOff (channel, note);
     }
 
+    // The note's state goes out before its note-on, after any note-off on
+    // the channel (a receiver may reset the channel when its last note ends):
+    // the bend, then the pressure.
+    bends.bendChannel (channel, tuned->bend);
     if (listener != nullptr)
         listener->noteStarting (pad, channel);
 
     startVelocity[p] = juce::jlimit (1, 127, velocity);
     midi.sendNoteOn (channel, note, startVelocity[p]);
     soundingNote[p] = note;
+    soundingLayoutNote[p] = layoutNote;
     soundingChannel[p] = channel;
+
+    // A receiver that keeps a channel's values for the note played there
+    // last starts a note joining other notes at centre: the bend follows
+    // the note-on too, unchanged, so it moves none of them.
+    if (routing.playsTuning() && joinsOtherNotes (pad, channel))
+        bends.bendChannel (channel, tuned->bend);
     if (listener != nullptr)
         listener->noteStarted (pad, channel);
+}
+
+bool NoteAllocator::joinsOtherNotes (int pad, int channel) const
+{
+    const auto p = static_cast<size_t> (pad);
+    for (size_t other = 0; other < soundingChannel.size(); ++other)
+        if (other != p && soundingChannel[other] == channel && soundingNote[other] != soundingNote[p])
+            return true;
+    return false;
 }
 
 void NoteAllocator::endNotesOn (int channel, int exceptPad)
@@ -157,7 +176,7 @@ int NoteAllocator::channelFor (int pad, int note, int bend)
     else if (routing.expressionMode == ExpressionMode::mpe)
     {
         channel = getNextMemberChannel (note, bend);
-        channelLastNote[static_cast<size_t> (channel)] = note;
+        channelLastNote[static_cast<size_t> (channel)] = { note, bend };
     }
     else
         return juce::jlimit (1, numChannels, channel);
@@ -216,7 +235,9 @@ int NoteAllocator::getNextMemberChannel (int note, int bend)
         if (freeLongest == 0 || channelFreedAt[c] < channelFreedAt[static_cast<size_t> (freeLongest)])
             freeLongest = channel;
         // Of several that played it, the one whose release is the latest.
-        if (channelLastNote[c] == note
+        // Bent otherwise, the note is another pitch: the release still
+        // sounding there would glide.
+        if (channelLastNote[c].key == note && channelLastNote[c].bend == bend
             && (playedThisNote == 0 || channelFreedAt[c] > channelFreedAt[static_cast<size_t> (playedThisNote)]))
             playedThisNote = channel;
     }
@@ -239,23 +260,32 @@ int NoteAllocator::sharedMemberChannel (int first, int last, int bend) const
         newestStart[c] = std::max (newestStart[c], noteStartedAt[pad]);
     }
 
-    // Channels bent as the note needs come first; in twelve equal steps all are.
-    const auto bentAlike = [this, bend] (int channel) { return bends.bendOn (channel) == bend; };
-    int chosen = first;
-    for (int channel = first + 1; channel <= last; ++channel)
+    // Of the channels bent as the note needs (in twelve equal steps all are),
+    // the one with the fewest notes, and of those the one whose newest note
+    // is the oldest.
+    int chosen = 0;
+    for (int channel = first; channel <= last; ++channel)
     {
         const auto c = static_cast<size_t> (channel);
         const auto best = static_cast<size_t> (chosen);
-        if (bentAlike (channel) != bentAlike (chosen))
-        {
-            if (bentAlike (channel))
-                chosen = channel;
+        if (bends.bendOn (channel) != bend)
             continue;
-        }
-        if (notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
+        if (chosen == 0 || notesOn[c] < notesOn[best] || (notesOn[c] == notesOn[best] && newestStart[c] < newestStart[best]))
             chosen = channel;
     }
-    return chosen;
+    if (chosen != 0)
+        return chosen;
+
+    // None: the oldest note's channel, whose notes noteOn ends first.
+    int oldestPad = noPad;
+    for (int pad = 0; pad < numPads; ++pad)
+    {
+        const int channel = padChannel[static_cast<size_t> (pad)];
+        if (channel >= first && channel <= last
+            && (oldestPad == noPad || noteStartedAt[static_cast<size_t> (pad)] < noteStartedAt[static_cast<size_t> (oldestPad)]))
+            oldestPad = pad;
+    }
+    return oldestPad == noPad ? first : padChannel[static_cast<size_t> (oldestPad)];
 }
 
 void NoteAllocator::removeHeldPad (int pad)

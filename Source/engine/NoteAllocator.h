@@ -65,13 +65,15 @@ public:
     // given out last, whose note ends first.
     int getNextChannel();
     // MPE: among the free member channels the one that last played this
-    // note (a re-struck note keeps its channel, so its releases do not stack
-    // up on several), else the one free the longest. When every member
-    // channel holds a note, the new note shares a channel without ending
-    // any: the one with the fewest notes, and of those the one whose newest
-    // note is the oldest; while a tuning plays, one of those already bent
-    // as the note needs, if there is one (else noteOn ends the notes of the
-    // chosen channel, as a bend must not move them).
+    // note with this bend (a re-struck note keeps its channel, so its
+    // releases do not stack up on several), else the one free the longest.
+    // When every member channel holds a note, the new note shares a channel
+    // bent as it needs, ending no note: the one with the fewest notes, and
+    // of those the one whose newest note is the oldest (in twelve equal
+    // steps every channel is bent alike). While a tuning plays there may be
+    // none: then the channel of the oldest note, whose notes noteOn ends
+    // first, as a bend must not move them and a note that cannot sound at
+    // its pitch is worse than one cut.
     int getNextMemberChannel (int note, int bend = PitchBends::centre);
 
     // Ends the pad's note, if it has one, on the channel it started on.
@@ -82,6 +84,9 @@ public:
     bool isSounding (int pad) const { return soundingChannel[static_cast<size_t> (pad)] != 0; }
     int soundingNoteOf (int pad) const { return soundingNote[static_cast<size_t> (pad)]; }
     int soundingChannelOf (int pad) const { return soundingChannel[static_cast<size_t> (pad)]; }
+    // The layout note the pad's sounding note was started from (under a
+    // tuning, a key of the tuning, which sounds as another key bent).
+    int layoutNoteOf (int pad) const { return soundingLayoutNote[static_cast<size_t> (pad)]; }
     // The channel a pad's note holds in a channel-per-note mode, 0 for none.
     int channelOfPad (int pad) const { return padChannel[static_cast<size_t> (pad)]; }
     // The pad whose note holds a channel in a channel-per-note mode, or noPad;
@@ -121,6 +126,8 @@ private:
     void restoreLatestHeldPad();
     void holdPad (int pad);
     int otherPadSounding (int pad, int channel, int note) const;
+    // Another note than the pad's sounds on its channel.
+    bool joinsOtherNotes (int pad, int channel) const;
 
     MantaData& data;
     MidiIO& midi;
@@ -132,6 +139,7 @@ private:
     std::array<int, numChannels + 1> channelPad {}; // by channel 1..16; entry 0 unused
     int nextChannel = 1;
     std::array<int, numPads> soundingNote {};
+    std::array<int, numPads> soundingLayoutNote {};
     std::array<int, numPads> soundingChannel {}; // 0 when the pad is silent
     std::array<int, numPads> startVelocity {};
 
@@ -140,6 +148,6 @@ private:
     std::uint64_t clock = 0;
     std::array<std::uint64_t, numChannels + 1> channelFreedAt {};
     std::array<std::uint64_t, numPads> noteStartedAt {};
-    // The note each MPE member channel played last, -1 for none.
-    std::array<int, numChannels + 1> channelLastNote {};
+    // The note each MPE member channel played last, key -1 for none.
+    std::array<PitchBends::TunedNote, numChannels + 1> channelLastNote {};
 };

@@ -79,6 +79,7 @@ void PadPlayer::panicButton()
     midi.panicButton();
     mpeZone.announceAgain();
     notes.pitchBends().announceRange();
+    notes.pitchBends().announceBends();
 }
 
 void PadPlayer::endAllNotes()
@@ -102,6 +103,7 @@ void PadPlayer::receiverConnected()
     applyRouting();
     mpeZone.announceAgain();
     notes.pitchBends().announceRange();
+    notes.pitchBends().announceBends();
 }
 
 void PadPlayer::connectionStarted()

@@ -31,10 +31,15 @@ std::optional<PitchBends::TunedNote> PitchBends::tune (int note) const
 void PitchBends::bendChannel (int channel, int bend)
 {
     auto& sent = sentBend[static_cast<size_t> (channel)];
-    if (sent == bend)
+    if (sent == bend && ! routing.playsTuning())
         return;
     sent = bend;
     midi.sendPitchBend (channel, bend);
+}
+
+int PitchBends::firstNoteChannel() const
+{
+    return routing.expressionMode == ExpressionMode::mpe ? NoteRouting::mpeManagerChannel + 1 : 1;
 }
 
 void PitchBends::announceRange()
@@ -43,10 +48,19 @@ void PitchBends::announceRange()
         return;
 
     constexpr int bendRangeParameter = 0;
-    const bool mpe = routing.expressionMode == ExpressionMode::mpe;
-    const int first = mpe ? NoteRouting::mpeManagerChannel + 1 : 1;
+    const int first = firstNoteChannel();
     for (int channel = first; channel < first + routing.channelsPerNote; ++channel)
         midi.sendRegisteredParameter (channel, bendRangeParameter, routing.bendRange);
+}
+
+void PitchBends::announceBends()
+{
+    if (! routing.playsTuning())
+        return;
+
+    const int first = firstNoteChannel();
+    for (int channel = first; channel < first + routing.channelsPerNote; ++channel)
+        midi.sendPitchBend (channel, bendOn (channel));
 }
 
 void PitchBends::straightenAll()

@@ -9,9 +9,14 @@
 // Plays a tuning through pitch bend: each note goes out as the MIDI key
 // nearest its pitch, bent the rest of the way on its own channel before its
 // note-on, with the bend range the receiver was told (RPN 0). Keeps the bend
-// each channel was last sent, so that a bend goes out only when it changes
-// (in twelve equal steps never, so the output is then what it always was)
-// and never while another note sounds on that channel.
+// each channel was last sent, so that a bend never moves a note sounding on
+// its channel.
+//
+// While a tuning plays, every note-on is preceded by its bend, even when the
+// channel should still carry it: many synthesisers (all built on JUCE's MPE
+// classes among them) put a channel's bend back to centre when its last note
+// ends, and one connected later never heard it. With no tuning a bend goes
+// out only when it changes (so never, and the output is what it always was).
 //
 // A plain class of the engine thread; PadPlayer guards it.
 class PitchBends final
@@ -41,7 +46,7 @@ public:
     // `range` semitones, rounded to the nearest step and held within MIDI.
     static int bendFor (double semitones, int range);
 
-    // Before a note-on: the channel's bend, sent only when it differs.
+    // Before a note-on: the channel's bend; with no tuning, only when it differs.
     void bendChannel (int channel, int bend);
     int bendOn (int channel) const { return sentBend[static_cast<size_t> (channel)]; }
 
@@ -50,11 +55,19 @@ public:
     // of "Multi channel CC". Nothing for any other routing.
     void announceRange();
 
+    // For a receiver that connected: each note channel of a tuning its bend
+    // again, after the range. It moves no note: the bend is the one the
+    // channel's notes carry.
+    void announceBends();
+
     // A routing that plays no tuning leaves no channel bent: its notes sound
     // where the keys are.
     void straightenAll();
 
 private:
+    // MPE's first member channel, or "Multi channel CC"'s channel 1.
+    int firstNoteChannel() const;
+
     const MantaData& data;
     MidiIO& midi;
     const NoteRouting& routing;

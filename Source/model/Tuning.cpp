@@ -353,8 +353,10 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
     if (mapping)
         m = *mapping;
 
-    // The scale degree a key plays, if any.
-    const auto degreeOfKey = [&m] (int key) -> std::optional<int> {
+    // The scale degree a key plays, if any. Each repetition of the map moves
+    // by its octave degree; 0 there means the scale's period, its last degree.
+    const int repetitionDegrees = m.octaveDegree == 0 ? scale.size() : m.octaveDegree;
+    const auto degreeOfKey = [&m, repetitionDegrees] (int key) -> std::optional<int> {
         if (key < m.firstNote || key > m.lastNote)
             return std::nullopt;
         const int fromMiddle = key - m.middleNote;
@@ -364,7 +366,7 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
         const int entry = m.degrees[static_cast<size_t> (fromMiddle - repetition * m.size)];
         if (entry == scala::KeyboardMapping::unmapped)
             return std::nullopt;
-        return entry + repetition * m.octaveDegree;
+        return entry + repetition * repetitionDegrees;
     };
 
     Tuning t;
@@ -429,6 +431,9 @@ MadeTuning Tuning::of (const TuningSettings& texts)
         if (! parsed.mapping)
             return { std::nullopt, "its mapping, " + parsed.refusal.describe() };
         mapping = std::move (parsed.mapping);
+        if (mapping->size > 0 && mapping->octaveDegree > scale.size())
+            return { std::nullopt, "its mapping's octave degree, " + juce::String (mapping->octaveDegree)
+                                       + ", lies beyond the scale's " + juce::String (scale.size()) + " degrees" };
     }
     return { of (scale, mapping), {} };
 }

@@ -48,7 +48,7 @@ struct KeyboardMapping
     int middleNote = 60;   // the key of degree 0
     int referenceNote = 69;
     double referenceFrequency = 440.0;
-    int octaveDegree = 0;  // the degree one repetition of the mapping moves by
+    int octaveDegree = 0;  // the degree one repetition of the mapping moves by; 0: the scale's period
     std::vector<int> degrees; // by key from the middle note; unmapped for 'x'
 };
 

@@ -442,6 +442,19 @@ waitFor "pad 0 bent to 41.0526" bentBefore 8201 41
 waitFor "pad 1 bent to 42.3158" bentBefore 8246 42
 command release 0
 command release 1
+# Struck again, on the channel that played it: the bend goes out again before
+# the note-on, for a synthesiser that put the channel back to centre when the
+# note ended, or that connected since.
+bentAgain() { # <bend> <key> <times>: note-ons of the key, each after the bend on its channel since that channel's last note-off
+    awk -v bend="$1" -v key="$2" -v times="$3" '
+        $3 == "off" { bent[$2] = 0 }
+        $3 == "bend" { bent[$2] = ($4 == bend) }
+        $3 == "on" && $4 == key && bent[$2] { found++ }
+        END { exit !(found >= times) }' "$out/midi.txt"
+}
+command press 0 150
+waitFor "pad 0 struck again, bent again before its note-on" bentAgain 8201 41 2
+command release 0
 # The tuning is a change to the file it started with: ended without a question.
 endBySignal TERM
 # The program's last MIDI leaves no member channel bent.

@@ -8,11 +8,18 @@
 // The sequences lean towards what is easy to get wrong: a change between a
 // touch and the device's velocity report, the same pad touched again, pads
 // sharing a note, releases just after a change, and values below one step
-// of 127. A failure prints its seed and the steps that led to it.
+// of 127. Synthesisers listen from the start and from each time a receiver
+// connects, one keeping each channel's state and JUCE's MPE receiver: every
+// note they sound must sound at its key's pitch in the tuning in force. A
+// failure prints its seed and the steps that led to it.
 
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
+#include "PitchReceivers.h"
 
+#include <algorithm>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -27,12 +34,78 @@ const std::set<int> sliderControllers { 2, 5, 7, 10 };
 constexpr int sliderControllerChoices[] = { 2, 5, 7, 10 };
 constexpr int padControllerChoices[] = { 1, 3, 4, 11, -1 };
 
+// Synthesisers listening to the main port from the moment they connect:
+// one keeping channel state, and JUCE's MPE receiver set up as a user would
+// for the mode in force (in MPE its zone comes from the port; for "Multi
+// channel CC" its channels and bend range are set by hand, so it is set up
+// again when they change, which ends every note first).
+class ListeningSynthesisers final : public MidiIO::Observer
+{
+public:
+    ListeningSynthesisers (MyManta& engine, bool fromTheStart)
+        : manta (engine), heardEveryNote (fromTheStart)
+    {
+        manta.midiOutput().addObserver (this);
+    }
+    ~ListeningSynthesisers() override { manta.midiOutput().removeObserver (this); }
+
+    void midiSent (MidiIO::Port port, const juce::MidiMessage& message, bool) override
+    {
+        if (port != MidiIO::Port::main)
+            return;
+        const auto& routing = manta.playerForTests().routingInForce();
+        const std::pair<int, int> channelsAndRange { routing.channelsPerNote, juce::jmax (1, routing.bendRange) };
+        if (routing.expressionMode == ExpressionMode::multiChannelCc && channelsSetUpFor != channelsAndRange)
+        {
+            channelsSynthesiser = JuceReceiver::forChannels (channelsAndRange.first, channelsAndRange.second);
+            channelsSetUpFor = channelsAndRange;
+        }
+        state.hear (message);
+        mpeSynthesiser->hear (message);
+        channelsSynthesiser->hear (message);
+    }
+
+    // Every note each synthesiser sounds against the notes that should
+    // sound, with their pitches; one that connected late knows only the
+    // notes it heard start.
+    std::vector<std::string> pitchErrors (std::vector<HeardNote> expected, PitchTally& tally) const
+    {
+        const auto& routing = manta.playerForTests().routingInForce();
+        if (! heardEveryNote)
+        {
+            const auto heard = state.notes();
+            expected.erase (std::remove_if (expected.begin(), expected.end(), [&] (const HeardNote& n) {
+                                return std::none_of (heard.begin(), heard.end(), [&] (const HeardNote& h) {
+                                    return h.channel == n.channel && h.key == n.key;
+                                });
+                            }),
+                            expected.end());
+        }
+        auto errors = ::pitchErrors (state, expected, tally);
+        const PitchReceiver* juceSynthesiser = routing.expressionMode == ExpressionMode::mpe ? mpeSynthesiser.get()
+                                               : routing.expressionMode == ExpressionMode::multiChannelCc ? channelsSynthesiser.get()
+                                                                                                          : nullptr;
+        if (juceSynthesiser != nullptr)
+            for (auto& error : ::pitchErrors (*juceSynthesiser, expected, tally))
+                errors.push_back (std::move (error));
+        return errors;
+    }
+
+private:
+    MyManta& manta;
+    const bool heardEveryNote;
+    ChannelStateReceiver state;
+    std::unique_ptr<JuceReceiver> mpeSynthesiser = JuceReceiver::forMpe();
+    std::unique_ptr<JuceReceiver> channelsSynthesiser = JuceReceiver::forChannels (16, 2);
+    std::pair<int, int> channelsSetUpFor { 0, 0 };
+};
+
 class PlayGenerator
 {
 public:
     PlayGenerator (unsigned seed, MyManta& engine, MidiChecker& midiChecker)
         : random (seed), mpeRandom (seed + 7919u), tuningRandom (seed + 104729u), manta (engine), data (engine.model()),
-          checker (midiChecker)
+          checker (midiChecker), fromTheStart (std::make_unique<ListeningSynthesisers> (engine, true))
     {
         // Each sequence starts from settings of its own, so that few steps
         // reach modes far from the defaults.
@@ -129,6 +202,8 @@ public:
 
         if (const auto problem = pitchProblems(); ! problem.empty())
             return problem;
+        if (const auto problem = heardPitchProblems(); ! problem.empty())
+            return problem;
 
         const auto& routing = manta.playerForTests().routingInForce();
         const int zoneWanted = routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0;
@@ -158,6 +233,39 @@ public:
         }
         return {};
     }
+
+    // Every note the synthesisers sound is at its key's pitch: the pitch the
+    // tuning in force gives the layout note the pad started it from, or
+    // with no tuning the key itself.
+    std::string heardPitchProblems() const
+    {
+        auto& notes = manta.playerForTests().noteAllocator();
+        const bool tuned = manta.playerForTests().routingInForce().playsTuning();
+        std::vector<HeardNote> expected;
+        for (int pad = 0; pad < 48; ++pad)
+        {
+            if (! notes.isSounding (pad))
+                continue;
+            const int layoutNote = notes.layoutNoteOf (pad);
+            const auto tunedPitch = data.tuning.pitchOf (layoutNote);
+            if (tuned && ! tunedPitch)
+                return "pad " + std::to_string (pad) + " sounds a note the tuning leaves silent";
+            const double pitch = tuned ? static_cast<double> (*tunedPitch) : layoutNote;
+            const HeardNote note { notes.soundingChannelOf (pad), notes.soundingNoteOf (pad), pitch };
+            // Pads sharing a note are one note to a synthesiser.
+            if (std::none_of (expected.begin(), expected.end(),
+                              [&] (const HeardNote& n) { return n.channel == note.channel && n.key == note.key; }))
+                expected.push_back (note);
+        }
+        for (const auto* synthesisers : { fromTheStart.get(), connectedLater.get() })
+            if (synthesisers != nullptr)
+                if (const auto errors = synthesisers->pitchErrors (expected, tally); ! errors.empty())
+                    return errors.front() + (synthesisers == fromTheStart.get() ? "" : " (connected later)");
+        return {};
+    }
+
+    // The notes the synthesisers' pitches were checked on, and the worst error.
+    mutable PitchTally tally;
 
     std::string history() const
     {
@@ -417,6 +525,7 @@ private:
     void receiverConnects()
     {
         log ("a receiver connects");
+        connectedLater = std::make_unique<ListeningSynthesisers> (manta, false);
         const int before = checker.zoneAnnouncements;
         manta.playerForTests().receiverConnected();
         const bool mpe = manta.playerForTests().routingInForce().expressionMode == ExpressionMode::mpe;
@@ -489,6 +598,7 @@ private:
         return {};
     }
 
+private:
     void setting (const std::string& name, const std::function<void()>& change, bool panics = false)
     {
         log ("setting " + name);
@@ -555,6 +665,8 @@ private:
     std::set<int> touchedNow;    // pads the coming report touches
     NoteRouting routingSeen = manta.playerForTests().routingInForce();
     std::vector<std::string> steps;
+    std::unique_ptr<ListeningSynthesisers> fromTheStart;
+    std::unique_ptr<ListeningSynthesisers> connectedLater;
 };
 
 // Sends every channel's expression and notes through a curve that spreads
@@ -571,6 +683,7 @@ TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
 {
     constexpr unsigned sequences = 300;
     constexpr int stepsPerSequence = 60;
+    PitchTally heard;
 
     for (unsigned seed = 1; seed <= sequences; ++seed)
     {
@@ -598,12 +711,16 @@ TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
                 checker.allReleased();
                 if (! checker.problems.empty())
                     failure = checker.problems.front();
+                else
+                    failure = generator.heardPitchProblems();
             }
         }
         catch (const std::exception& e)
         {
             failure = std::string ("an exception: ") + e.what();
         }
+        heard.notes += generator.tally.notes;
+        heard.worstCents = std::max (heard.worstCents, generator.tally.worstCents);
 
         if (! failure.empty())
         {
@@ -615,4 +732,6 @@ TEST (GeneratedPlay, EveryNoteEndsAndNothingGoesWhereNoNoteSounds)
                    << generator.history() << "the last MIDI sent:\n" << lastMidi;
         }
     }
+    std::cout << "[ pitches  ] " << heard.notes << " sounding notes checked, worst " << heard.worstCents << " cents\n";
+    EXPECT_GT (heard.notes, 10000);
 }

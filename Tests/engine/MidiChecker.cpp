@@ -89,7 +89,8 @@ void MidiChecker::midiSent (MidiIO::Port port, const juce::MidiMessage& message,
     }
     else if (message.isPitchWheel())
     {
-        if (notesOnChannel (channel) > 0)
+        // The same bend again moves nothing.
+        if (notesOnChannel (channel) > 0 && message.getPitchWheelValue() != bend[static_cast<size_t> (channel)])
             problem ("a bend moved a sounding note", message);
         bend[static_cast<size_t> (channel)] = message.getPitchWheelValue();
     }
@@ -148,11 +149,32 @@ void MidiChecker::checkAfterTheLastNote (const juce::MidiMessage* next)
 {
     if (! lastNoteEnded)
         return;
+    // A note struck again has its bend and pressure go out before its
+    // note-on: what the note-off left is judged after them, as it was.
+    if (next != nullptr && (next->isPitchWheel() || next->isChannelPressure()) && next->getChannel() == lastNoteKey.first)
+    {
+        if (! leftAtLastNoteOff)
+            leftAtLastNoteOff = std::make_pair (lastController, lastPressure);
+        return;
+    }
     lastNoteEnded = false;
     const bool struckAgain = next != nullptr && next->isNoteOn() && next->getChannel() == lastNoteKey.first
                              && next->getNoteNumber() == lastNoteKey.second;
     if (! struckAgain)
+    {
+        if (leftAtLastNoteOff)
+        {
+            std::swap (lastController, leftAtLastNoteOff->first);
+            std::swap (lastPressure, leftAtLastNoteOff->second);
+        }
         expressionLeftOn (0, "the last note ended", lastNoteOff);
+        if (leftAtLastNoteOff)
+        {
+            std::swap (lastController, leftAtLastNoteOff->first);
+            std::swap (lastPressure, leftAtLastNoteOff->second);
+        }
+    }
+    leftAtLastNoteOff.reset();
 }
 
 // Pad expression above 0 on a channel (0: on any channel).

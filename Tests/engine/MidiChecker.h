@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -19,15 +20,16 @@
 //     aftertouch anywhere but 0;
 //   - pad expression (a controller or channel pressure, sliders' controllers
 //     aside) while no note sounds, and any left above 0 when the last note
-//     ends (unless the same note is struck again at once); with a channel
+//     ends (unless the same note is struck again at once, after its bend
+//     and pressure); with a channel
 //     per note, any left above 0 on a channel when its note ends;
 //   - inside an announced MPE zone: a note on the manager channel or outside
 //     the members, a note that joins a member channel with a note while
 //     another member channel is free, pressure on a member channel without
 //     a note (but for the value that comes just before the note-on), a
 //     change of the zone while notes sound (the same zone again is fine);
-//   - a pitch bend, or a change of bend range (the same range again is
-//     fine), on a channel where a note sounds (it would move the note);
+//   - a change of pitch bend or of bend range (the same value again is
+//     fine) on a channel where a note sounds (it would move the note);
 // and, once every pad is released (allReleased), a note still sounding or a
 // pad's expression left anywhere but 0.
 class MidiChecker final : public MidiIO::Observer
@@ -85,6 +87,9 @@ private:
     bool lastNoteEnded = false;
     std::pair<int, int> lastNoteKey;
     juce::MidiMessage lastNoteOff;
+    // The expression as that note-off left it, while a bend or pressure on
+    // its channel delays the judgement.
+    std::optional<std::pair<std::map<std::tuple<int, int, int>, int>, std::map<std::pair<int, int>, int>>> leftAtLastNoteOff;
     int zoneMembers = 0;
     std::array<int, 17> rpnMsb, rpnLsb, bendRange, bend; // by channel 1..16
     std::map<std::pair<int, int>, double> startPitch;

@@ -186,8 +186,10 @@ TEST_F (MpeTest, WhenEveryMemberChannelIsBusyANewNoteSharesOneWithoutEndingAny)
         const char* why;
     };
     const Step steps[] {
-        { 2, full, { "main ch2 on 34 v127", "main ch2 pressure 127" }, "shares the oldest note's channel; the larger pressure, after the note-on" },
-        { 3, tenth, { "main ch3 on 36 v13", "main ch3 pressure 63" }, "the channel with fewer notes; the pressure stays the larger" },
+        { 2, full, { "main ch2 pressure 127", "main ch2 on 34 v127", "main ch2 pressure 127" },
+          "shares the oldest note's channel; the larger pressure, before the note-on and again after it" },
+        { 3, tenth, { "main ch3 pressure 63", "main ch3 on 36 v13", "main ch3 pressure 63" },
+          "the channel with fewer notes; the pressure stays the larger" },
         { 0, tenth, {}, "the larger pressure of the channel is still 127" },
         { 2, half, { "main ch2 pressure 63" }, "the larger of 63 and 12" },
         { 2, 0, { "main ch2 off 34 v64", "main ch2 pressure 12" }, "the note ends; its channel keeps the other note's pressure" },
@@ -550,4 +552,38 @@ TEST_F (MpeTest, LeavingTheProgramEndsTheNotesAndThenTheZone)
     synthesiser.hear (collector.sent);
     EXPECT_EQ (synthesiser.memberChannels(), 0) << "no longer in MPE";
     EXPECT_TRUE (synthesiser.notes().empty());
+}
+
+// Thinned, each note keeps the value it would send alone; a shared channel
+// carries exactly the largest of those after every change.
+TEST_F (MpeTest, AThinnedSharedChannelCarriesExactlyItsLoudestNotesValue)
+{
+    useMpe (1);
+    data().thin.store (1.0f);
+    takeMidi();
+    struct Step
+    {
+        int pad, value; // through the straight curve: value × 127 / 210
+        int channelPressure;
+        const char* why;
+    };
+    const Step steps[] {
+        { 0, 166, 100, "100.39" },
+        { 1, 165, 100, "99.79 joins: the larger stays" },
+        { 0, 165, 100, "pad 0 at 99.79 is within the thinning of its 100" },
+        { 0, 163, 99, "pad 0 at 98.58 is 98 now: pad 1's 99 is the largest" },
+        { 1, 0, 98, "pad 1 leaves pad 0's 98" },
+        { 0, 0, 0, "the last note ends at 0" },
+    };
+    int channelPressure = 0;
+    for (const auto& step : steps)
+    {
+        pad (step.pad, step.value);
+        const auto lines = takeMidi();
+        const auto last = std::find_if (lines.rbegin(), lines.rend(), [] (const std::string& l) { return l.rfind ("main ch2 pressure ", 0) == 0; });
+        if (last != lines.rend())
+            channelPressure = std::stoi (last->substr (std::string ("main ch2 pressure ").size()));
+        EXPECT_EQ (channelPressure, step.channelPressure) << "pad " << step.pad << " = " << step.value << ": " << step.why
+                                                          << "; sent " << ::testing::PrintToString (lines);
+    }
 }

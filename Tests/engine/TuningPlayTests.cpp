@@ -174,9 +174,18 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
     EXPECT_EQ (lines.front(), channel + " bend " + std::to_string (again.bend));
     EXPECT_EQ (lines.back(), channel + " on " + std::to_string (again.key) + " v64");
 
-    // A receiver that connects later hears the zone, then the range.
+    // A receiver that connects later hears the zone, then the range, then
+    // each member's bend, the sounding note's as it was sent.
     manta->playerForTests().receiverConnected();
-    EXPECT_EQ (takeMidi(), joined (zoneMessage (3), rangeMessages (2, 4, 24)));
+    const auto connected = takeMidi();
+    const auto announced = joined (zoneMessage (3), rangeMessages (2, 4, 24));
+    ASSERT_EQ (connected.size(), announced.size() + 3) << ::testing::PrintToString (connected);
+    EXPECT_EQ (Lines (connected.begin(), connected.begin() + static_cast<long> (announced.size())), announced);
+    for (int member = 2; member <= 4; ++member)
+        EXPECT_EQ (connected[announced.size() + static_cast<size_t> (member) - 2].rfind ("main ch" + std::to_string (member) + " bend ", 0), 0u)
+            << member;
+    EXPECT_NE (std::find (connected.begin(), connected.end(), channel + " bend " + std::to_string (again.bend)), connected.end())
+        << ::testing::PrintToString (connected);
 }
 
 TEST_F (TuningPlayTest, MultiChannelCcTellsEveryChannelItsRangeAndBendsEachNote)
@@ -247,14 +256,15 @@ TEST_F (TuningPlayTest, ABendNeverMovesANoteSoundingOnItsChannel)
     pad (0, 105);
     takeMidi();
 
-    // The same key shares the channel, bent alike; another ends it first.
+    // The same key shares the channel, bent alike (its bend goes out again,
+    // moving nothing); another ends it first.
+    const auto first = expectedFor (edoPitch (19, 61), 48);
     pad (1, 105);
     const auto shared = takeMidi();
     for (const auto& line : shared)
-        EXPECT_EQ (line.find ("bend"), std::string::npos) << line;
+        EXPECT_TRUE (line.find ("bend") == std::string::npos || line == "main ch2 bend " + std::to_string (first.bend)) << line;
     pad (2, 105);
     const auto other = expectedFor (edoPitch (19, 62), 48);
-    const auto first = expectedFor (edoPitch (19, 61), 48);
     const auto lines = takeMidi();
     const auto bendAt = std::find (lines.begin(), lines.end(), "main ch2 bend " + std::to_string (other.bend));
     ASSERT_NE (bendAt, lines.end()) << ::testing::PrintToString (lines);
@@ -305,5 +315,69 @@ TEST_F (TuningPlayTest, UnmappedKeysAndPitchesBeyondTheRangeAreSilent)
             EXPECT_EQ (lines[2].substr (lines[2].find (" on ")), " on " + std::to_string (c.key) + " v64") << c.note;
         }
         pad (0, 0);
+    }
+}
+
+TEST_F (TuningPlayTest, ANoteWithoutAFreeChannelSharesOneBentAlikeElseTheOldestNotesChannelEndsFirst)
+{
+    // In 31 steps keys 31 apart lie an octave apart, bent alike.
+    useTuning (equalDivisions (31));
+    useMode (ExpressionMode::mpe, 2);
+    struct Step
+    {
+        int pad, note, channel;
+        std::set<int> cut;
+        const char* why;
+    };
+    const Step steps[] {
+        { 0, 61, 2, {}, "a free channel" },
+        { 1, 62, 3, {}, "the other free channel" },
+        { 2, 92, 2, {}, "bent as pad 0's note: shares its channel" },
+        { 3, 63, 2, { 0, 2 }, "bent as no channel: the oldest note's, its notes ended first, though channel 3 holds fewer" },
+        { 4, 93, 3, {}, "bent as pad 1's note" },
+        { 5, 94, 2, {}, "bent as pad 3's note" },
+        { 6, 64, 3, { 1, 4 }, "the oldest note is pad 1's now" },
+    };
+    std::set<int> sounding;
+    for (const auto& step : steps)
+    {
+        setNote (step.pad, step.note);
+        pad (step.pad, 105);
+        const auto lines = takeMidi();
+        EXPECT_EQ (notes().soundingChannelOf (step.pad), step.channel) << "pad " << step.pad << ": " << step.why;
+        for (int p : step.cut)
+            sounding.erase (p);
+        sounding.insert (step.pad);
+        for (int p = 0; p <= step.pad; ++p)
+            EXPECT_EQ (notes().isSounding (p), sounding.count (p) != 0) << "pad " << p << " after pad " << step.pad << ": " << step.why;
+
+        // The ended notes go before the bend that would move them.
+        const auto firstBend = std::find_if (lines.begin(), lines.end(), [] (const std::string& l) { return l.find (" bend ") != std::string::npos; });
+        const auto offs = std::count_if (lines.begin(), firstBend, [] (const std::string& l) { return l.find (" off ") != std::string::npos; });
+        EXPECT_EQ (offs, static_cast<long> (step.cut.size())) << step.why << ": " << ::testing::PrintToString (lines);
+    }
+}
+
+TEST_F (TuningPlayTest, AReStruckNoteGoesBackToItsChannelOnlyWhenItIsBentAlike)
+{
+    // In 31 steps notes 61 and 59 both sound as key 60, bent up and down.
+    useTuning (equalDivisions (31));
+    useMode (ExpressionMode::mpe, 4);
+    setNote (0, 61);
+    setNote (1, 59);
+    struct Step
+    {
+        int pad, channel;
+        const char* why;
+    };
+    const Step steps[] { { 0, 2, "the first channel" },
+                         { 1, 3, "key 60 too, bent otherwise: not over the release on channel 2" },
+                         { 0, 2, "back to the channel that played it" },
+                         { 1, 3, "back to the channel that played it" } };
+    for (const auto& step : steps)
+    {
+        pad (step.pad, 105);
+        EXPECT_EQ (notes().soundingChannelOf (step.pad), step.channel) << "pad " << step.pad << ": " << step.why;
+        pad (step.pad, 0);
     }
 }

@@ -337,3 +337,65 @@ TEST (Tuning, DegreesCountPeriodsFromTheFourth)
         EXPECT_EQ (d->period, c.period) << c.key;
     }
 }
+
+// A mapping's octave degree is the degree one repetition of the map moves
+// by; 0 there means the scale's period, its last degree. The frequencies are
+// worked out by hand from the reference key.
+TEST (Tuning, AMappingsOctaveDegreeZeroMovesEachRepetitionByThePeriod)
+{
+    const juce::String twelveMap = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n";
+    const juce::String sevenJust = "just\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n";
+    const juce::String whiteKeys = "0\nx\n1\nx\n2\n3\nx\n4\nx\n5\nx\n6\n";
+    juce::String tritave = "13 steps of 3/1\n13\n";
+    for (int k = 1; k <= 13; ++k)
+        tritave << juce::String (1901.955001 * k / 13, 6) << "\n";
+
+    struct Key
+    {
+        int key;
+        double hz; // 0: silent
+    };
+    struct Case
+    {
+        const char* name;
+        juce::String scale, mapping;
+        std::vector<Key> keys;
+    };
+    const Case cases[] {
+        { "12 steps, degree 0", equalDivisions (12), "12\n0\n127\n60\n69\n440\n0\n" + twelveMap,
+          { { 57, 220.0 }, { 69, 440.0 }, { 81, 880.0 }, { 45, 110.0 }, { 60, middleC } } },
+        { "12 steps, degree 12 (the size)", equalDivisions (12), "12\n0\n127\n60\n69\n440\n12\n" + twelveMap,
+          { { 57, 220.0 }, { 69, 440.0 }, { 81, 880.0 }, { 45, 110.0 }, { 60, middleC } } },
+        // Key 69 is degree 5, 5/3: degree 0 is 264 Hz.
+        { "7 just notes on the white keys, degree 0", sevenJust, "12\n0\n127\n60\n69\n440\n0\n" + whiteKeys,
+          { { 60, 264.0 }, { 57, 220.0 }, { 72, 528.0 }, { 48, 132.0 }, { 67, 396.0 }, { 61, 0.0 }, { 70, 0.0 } } },
+        // Two keys a repetition, four degrees apart: 1/1 5/4 | 3/2 15/8 | 9/4 ...
+        { "7 just notes, a map smaller than the scale", sevenJust, "2\n0\n127\n60\n60\n264\n4\n0\n2\n",
+          { { 60, 264.0 }, { 61, 330.0 }, { 62, 396.0 }, { 63, 495.0 }, { 64, 594.0 }, { 59, 220.0 }, { 58, 176.0 } } },
+        // 261.625565 Hz times powers of 3^(1/13); key 61 and its repetitions are silent.
+        { "13 steps of a tritave, degree 0", tritave, "13\n0\n127\n60\n60\n261.625565\n0\n0\nx\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n",
+          { { 60, middleC }, { 73, 784.876695 }, { 47, 87.2085217 }, { 62, 309.801452 }, { 59, 240.424402 }, { 61, 0.0 },
+            { 74, 0.0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto made = Tuning::of (TuningSettings { c.scale, c.mapping });
+        ASSERT_TRUE (made.tuning.has_value()) << c.name << ": " << made.whyNot;
+        for (const auto& k : c.keys)
+        {
+            const auto hz = made.tuning->frequencyOf (k.key);
+            if (k.hz == 0.0)
+                EXPECT_FALSE (hz.has_value()) << c.name << ", key " << k.key;
+            else
+            {
+                ASSERT_TRUE (hz.has_value()) << c.name << ", key " << k.key;
+                EXPECT_LT (relativeError (*hz, k.hz), 1.0e-7) << c.name << ", key " << k.key << ": " << *hz << " Hz, not " << k.hz;
+            }
+        }
+    }
+
+    // A repetition beyond the period is no octave the scale knows.
+    const auto beyond = Tuning::of (TuningSettings { sevenJust, "12\n0\n127\n60\n69\n440\n8\n" + whiteKeys });
+    EXPECT_FALSE (beyond.tuning.has_value());
+    EXPECT_EQ (beyond.whyNot, "its mapping's octave degree, 8, lies beyond the scale's 7 degrees");
+}
