@@ -47,9 +47,49 @@ bool fromThisUser (int fd)
     return getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid();
 }
 
+// The file's full name with "." and ".." parts worked out, as the receiver
+// takes it ("sub/../set.manta" on a command line leaves such parts in).
 std::string pathOf (const juce::File& file)
 {
-    return file == juce::File() ? std::string() : file.getFullPathName().toStdString();
+    if (file == juce::File())
+        return {};
+    const auto full = file.getFullPathName().toStdString();
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= full.size();)
+    {
+        const auto end = std::min (full.find ('/', start), full.size());
+        const auto part = full.substr (start, end - start);
+        if (part == "..")
+        {
+            if (! parts.empty())
+                parts.pop_back();
+        }
+        else if (! part.empty() && part != ".")
+            parts.push_back (part);
+        start = end + 1;
+    }
+    std::string path;
+    for (const auto& part : parts)
+        path += "/" + part;
+    return path.empty() ? "/" : path;
+}
+
+// An absolute path as a sender writes a file's full name: no empty, "." or
+// ".." part, no slash at the end. JUCE would otherwise rework it into some
+// other path (or a relative one, from "/..").
+bool isPlainAbsolutePath (const std::string& path)
+{
+    if (path.size() < 2 || path.front() != '/' || path.back() == '/')
+        return false;
+    for (size_t start = 1; start < path.size();)
+    {
+        const auto end = std::min (path.find ('/', start), path.size());
+        const auto part = path.substr (start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // A field of a request: empty, or an absolute path in UTF-8.
@@ -58,7 +98,7 @@ std::optional<juce::File> fileOf (const std::string& field)
     if (field.empty())
         return juce::File();
     const auto text = outsidetext::strict (field.data(), field.size());
-    if (! text || ! juce::File::isAbsolutePath (*text) || ! text->startsWithChar ('/'))
+    if (! text || ! isPlainAbsolutePath (field))
         return std::nullopt;
     return juce::File (*text);
 }

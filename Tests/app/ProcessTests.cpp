@@ -207,11 +207,18 @@ TEST (InstanceRequest, OnlyAWellFormedRequestIsTaken)
     const Request full { juce::File ("/s.manta"), juce::File ("/t.scl"), juce::File ("/k.kbm") };
     EXPECT_TRUE (SingleInstance::decode (SingleInstance::encode (full)) == full);
     EXPECT_TRUE (SingleInstance::decode (SingleInstance::encode ({})) == Request {});
+    // A name given as "sub/../set.manta" is sent as the file it names.
+    const auto roundabout = SingleInstance::decode (SingleInstance::encode ({ juce::File ("/home/p/sub/../set.manta"), {}, {} }));
+    ASSERT_TRUE (roundabout.has_value());
+    EXPECT_EQ (roundabout->settingsFile, juce::File ("/home/p/set.manta"));
 
     const std::pair<const char*, std::string> refused[] = {
         { "one field", "/s.manta" },
         { "four fields", std::string ("/a\0/b\0/c\0/d", 11) },
         { "a relative path", std::string ("s.manta\0\0", 9) },
+        { "a path that climbs above the root", std::string ("/a/../..\0\0", 10) },
+        { "a path with an empty part", std::string ("/a//b.manta\0\0", 13) },
+        { "a path ending in a slash", std::string ("/a/\0\0", 5) },
         { "a keymap without a scale", std::string ("\0\0/k.kbm", 8) },
         { "not UTF-8", "/" + overlongPairs (4000) + std::string ("\0\0", 2) },
         { "larger than any request", "/" + std::string (SingleInstance::longestMessage, 'a') + std::string ("\0\0", 2) },
