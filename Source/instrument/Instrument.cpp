@@ -356,7 +356,7 @@ bool Instrument::useTuningTexts (const TuningSettings& texts, const juce::String
     }
     // Notes started under the tuning before end: the engine sees a new routing.
     // A step the user can undo, as a wrong scale is easily loaded.
-    performStep ("Tuning", [this, &texts] { model().tuning.set (texts); });
+    performStep ("Tuning", [this, &texts] { model().setTuning (texts); });
     // The engine has said already that the new tuning plays untuned in this
     // mode; the line that stays in view says it again beside the name.
     model().status.report ("Tuning: " + tuningName()

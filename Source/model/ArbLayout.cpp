@@ -2,15 +2,15 @@
 
 #include <iostream>
 
-ArbLayout::ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse)
-    : NoteLayout ("arb", layoutMutexToUse, ledRequestToUse)
+ArbLayout::ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
+    : NoteLayout ("arb", layoutMutexToUse, ledRequestToUse, tuningToShow)
 {
 }
 
 LayoutLedArrays ArbLayout::ledArrays()
 {
     return { arbNote.data(), padLedArrayArb.data(), pitchClassLedArrayArb.data(), midiNoteLedArrayArb.data(),
-             ledsShown.data(), &settingModeArb };
+             ledsShown.data(), &settingModeArb, tuning.pitchClasses() };
 }
 
 void ArbLayout::stepNoteOfPad (int pad, int amount)

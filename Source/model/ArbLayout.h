@@ -7,7 +7,7 @@
 class ArbLayout final : public NoteLayout, public ArbLayoutSettings<Shared>
 {
 public:
-    ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse);
+    ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow);
 
     LayoutLedArrays ledArrays() override;
     PadArray& notes() override { return arbNote; }

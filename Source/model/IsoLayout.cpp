@@ -2,15 +2,15 @@
 
 #include <iostream>
 
-IsoLayout::IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse)
-    : NoteLayout ("iso", layoutMutexToUse, ledRequestToUse)
+IsoLayout::IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
+    : NoteLayout ("iso", layoutMutexToUse, ledRequestToUse, tuningToShow)
 {
 }
 
 LayoutLedArrays IsoLayout::ledArrays()
 {
     return { isoNote.data(), padLedArrayIso.data(), pitchClassLedArrayIso.data(), midiNoteLedArrayIso.data(),
-             ledsShown.data(), &settingModeIso };
+             ledsShown.data(), &settingModeIso, tuning.pitchClasses() };
 }
 
 void IsoLayout::fillIsoNoteMap()

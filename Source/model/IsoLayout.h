@@ -8,7 +8,7 @@
 class IsoLayout final : public NoteLayout, public IsoLayoutSettings<Shared>
 {
 public:
-    IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse);
+    IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow);
 
     LayoutLedArrays ledArrays() override;
     PadArray& notes() override { return isoNote; }

@@ -1,8 +1,8 @@
 #include "LayoutLeds.h"
 
-int LayoutLeds::pitchClassOf (int note)
+int LayoutLeds::pitchClassOf (const LayoutLedArrays& arrays, int note)
 {
-    return isPlayable (note) ? (note + 3) % 12 : -1;
+    return isPlayable (note) ? arrays.pitchClasses[note].load() : -1;
 }
 
 LedColour LayoutLeds::colourOnDevice (LedColour colour, DeviceLedMode mode)
@@ -40,7 +40,11 @@ LedColour LayoutLeds::colourOfPad (const LayoutLedArrays& arrays, int pad, LedSe
 
     switch (checkedMode (mode))
     {
-        case LedSettingMode::byPitchClass: return arrays.pitchClassLeds[pitchClassOf (note)].load();
+        case LedSettingMode::byPitchClass:
+        {
+            const int pitchClass = pitchClassOf (arrays, note);
+            return pitchClass < 0 ? LedColour::off : arrays.pitchClassLeds[pitchClass].load();
+        }
         case LedSettingMode::byPad: return arrays.padLeds[pad].load();
         case LedSettingMode::byMidiNote: return arrays.midiNoteLeds[note].load();
     }
@@ -106,9 +110,15 @@ int LayoutLeds::cycleColourOfPad (const LayoutLedArrays& arrays, int pad)
             arrays.ledsShown[pad].store (arrays.padLeds[pad].load());
             return pad;
         case LedSettingMode::byPitchClass:
-            advance (arrays.pitchClassLeds[pitchClassOf (note)]);
+        {
+            // A degree that shows no class has no colour to change.
+            const int pitchClass = pitchClassOf (arrays, note);
+            if (pitchClass < 0)
+                return noRequest;
+            advance (arrays.pitchClassLeds[pitchClass]);
             setByPitchClass (arrays);
             break;
+        }
         case LedSettingMode::byMidiNote:
             advance (arrays.midiNoteLeds[note]);
             setByMidiNote (arrays);

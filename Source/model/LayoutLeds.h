@@ -15,6 +15,9 @@ struct LayoutLedArrays
     std::atomic<LedColour>* midiNoteLeds;   // 128 entries
     std::atomic<LedColour>* ledsShown;      // 50 entries
     std::atomic<LedSettingMode>* settingMode;
+    // Each key's entry in pitchClassLeds, or -1 for a key that shows none:
+    // 128 entries, following the tuning.
+    const std::atomic<int>* pitchClasses;
 };
 
 // LED derivation shared by both note layouts. A pad whose note lies outside
@@ -38,8 +41,9 @@ public:
 
     static bool isPlayable (int note) { return note >= 0 && note <= 127; }
 
-    // (note + 3) mod 12, so 0 is A and 3 is C; -1 for a note that is not playable.
-    static int pitchClassOf (int note);
+    // The note's entry in pitchClassLeds (0 is A, 3 is C) as the tuning
+    // has it; -1 for a note that is not playable or shows no class.
+    static int pitchClassOf (const LayoutLedArrays& arrays, int note);
 
     // The colour the device shows for a pad of this colour in a device LED
     // mode while the pad is not touched: "Red Only" leaves yellow dark and

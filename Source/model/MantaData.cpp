@@ -226,6 +226,13 @@ void MantaData::apply (const MantaSettings& s)
     arbLayout.refresh();
 }
 
+void MantaData::setTuning (const TuningSettings& texts)
+{
+    tuning.set (texts);
+    isoLayout.refresh();
+    arbLayout.refresh();
+}
+
 juce::ValueTree MantaData::createValueTree() const
 {
     return snapshot().toValueTree();

@@ -63,8 +63,12 @@ public:
     mutable std::mutex layoutMutex;
     LedRequest ledRequest;
 
-    IsoLayout isoLayout { layoutMutex, ledRequest };
-    ArbLayout arbLayout { layoutMutex, ledRequest };
+    // The tuning the notes play in; before the layouts, whose pitch-class
+    // colours follow it.
+    LiveTuning tuning;
+
+    IsoLayout isoLayout { layoutMutex, ledRequest, tuning };
+    ArbLayout arbLayout { layoutMutex, ledRequest, tuning };
     MapperCurve mapperCurve;
     LineGraphCurve lineGraphCurve;
 
@@ -73,9 +77,6 @@ public:
     std::atomic<std::atomic<DeviceLedMode>*> activeLedMode { nullptr };
     std::atomic<bool> arbActive { false };
     std::atomic<const std::atomic<float>*> activeCurve { nullptr };
-
-    // The tuning the notes play in.
-    LiveTuning tuning;
 
     // Messages for the user's status line, from either thread.
     StatusReporter status;
@@ -130,6 +131,10 @@ public:
     // Copies between the two layouts.
     void copyLeds (LedCopy what, CopyDirection direction);
     void copyNotesIsoToFree();
+
+    // Plays the texts' tuning (see LiveTuning::set) and shows it on the
+    // pads: under a tuning, pitch-class colours follow the scale's degrees.
+    void setTuning (const TuningSettings& texts);
 
     MantaSettings snapshot() const;
     // Replaces every saved setting and brings the derived state (LED pictures,

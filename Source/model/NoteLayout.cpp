@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-NoteLayout::NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse)
-    : layoutMutex (layoutMutexToUse), ledRequest (ledRequestToUse), layoutName (name)
+NoteLayout::NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
+    : layoutMutex (layoutMutexToUse), ledRequest (ledRequestToUse), tuning (tuningToShow), layoutName (name)
 {
 }
 
@@ -45,7 +45,7 @@ void NoteLayout::cycleLedOfPad (int pad)
     const int note = arrays.notes[pad].load();
     const auto mode = settingMode().load();
     if (mode == LedSettingMode::byPitchClass)
-        std::cout << "midinote " << note << "\npitchClass " << LayoutLeds::pitchClassOf (note) << "\n";
+        std::cout << "midinote " << note << "\npitchClass " << LayoutLeds::pitchClassOf (arrays, note) << "\n";
     else if (mode == LedSettingMode::byMidiNote)
         std::cout << "midinote " << note << "\n";
 

@@ -2,6 +2,7 @@
 
 #include "LayoutLeds.h"
 #include "LedRequest.h"
+#include "Tuning.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,7 +25,8 @@ public:
     using PadColours = std::array<std::atomic<LedColour>, LayoutLeds::padArraySize>;
 
     // The name starts the line refresh prints ("iso", "arb").
-    NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse);
+    // The tuning decides which pitch-class colour a key shows.
+    NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow);
     ~NoteLayout() override;
 
     virtual LayoutLedArrays ledArrays() = 0;
@@ -60,6 +62,7 @@ public:
 
 protected:
     LedRequest& ledRequest;
+    const LiveTuning& tuning;
 
 private:
     const char* const layoutName;

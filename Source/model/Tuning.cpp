@@ -330,6 +330,54 @@ int floorDivide (int a, int b)
 {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
+
+constexpr int noClass = -1;
+constexpr int classOfC = 3; // in the LED table, where A is 0
+
+int twelveToneClassOf (int key)
+{
+    return (key + classOfC) % 12;
+}
+
+// Each degree's entry in the LED table: every class goes to the degree
+// nearest its place in the period (ties to the lower degree), so degree 0
+// always shows C and no class is shown twice in a period.
+std::vector<int> pitchClassesOfDegrees (const scala::Scale& scale)
+{
+    const int size = scale.size();
+    std::vector<int> classes (static_cast<size_t> (size), noClass);
+    const double period = size > 0 ? scale.cents.back() : 0.0;
+    if (! (period > 0.0))
+    {
+        // A scale that does not rise has no place for a class: only degree 0 shows C.
+        if (size > 0)
+            classes[0] = classOfC;
+        return classes;
+    }
+
+    std::array<int, 12> nearestDegree;
+    std::array<double, 12> nearestDistance;
+    nearestDegree.fill (noClass);
+    nearestDistance.fill (1.0);
+    for (int degree = 0; degree < size; ++degree)
+    {
+        const double twelfths = 12.0 * scale.centsOf (degree) / period;
+        if (! std::isfinite (twelfths))
+            continue;
+        const double nearest = std::round (twelfths);
+        const double distance = std::abs (twelfths - nearest);
+        const int semitone = static_cast<int> (std::fmod (std::fmod (nearest, 12.0) + 12.0, 12.0));
+        if (distance < nearestDistance[static_cast<size_t> (semitone)])
+        {
+            nearestDistance[static_cast<size_t> (semitone)] = distance;
+            nearestDegree[static_cast<size_t> (semitone)] = degree;
+        }
+    }
+    for (int semitone = 0; semitone < 12; ++semitone)
+        if (const int degree = nearestDegree[static_cast<size_t> (semitone)]; degree != noClass)
+            classes[static_cast<size_t> (degree)] = (semitone + classOfC) % 12;
+    return classes;
+}
 } // namespace
 
 Tuning::Tuning()
@@ -340,6 +388,7 @@ Tuning::Tuning()
         pitches[k] = key;
         mapped[k] = true;
         degrees[k] = { (key % 12), key / 12 - 1 };
+        pitchClasses[k] = twelveToneClassOf (key);
     }
     name = "12-TET";
 }
@@ -383,6 +432,7 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
     // overflow before its pitch could be seen to be out of reach.
     const double referencePitch = pitchOfFrequency (m.referenceFrequency);
 
+    const auto classOfDegree = pitchClassesOfDegrees (scale);
     for (int key = 0; key < numKeys; ++key)
     {
         const auto k = static_cast<size_t> (key);
@@ -396,6 +446,7 @@ Tuning Tuning::of (const scala::Scale& scale, const std::optional<scala::Keyboar
         }
         t.pitches[k] = pitch;
         t.degrees[k] = { *degree - floorDivide (*degree, scale.size()) * scale.size(), floorDivide (*degree, scale.size()) + 4 };
+        t.pitchClasses[k] = classOfDegree[static_cast<size_t> (t.degrees[k].degree)];
         if (std::abs (t.pitches[k] - key) > 1.0e-4)
             t.twelveTone = false;
     }
@@ -459,10 +510,20 @@ std::optional<Tuning::DegreeInPeriod> Tuning::degreeOf (int key) const
     return degrees[static_cast<size_t> (key)];
 }
 
+std::optional<int> Tuning::pitchClassOf (int key) const
+{
+    if (key < 0 || key >= numKeys || ! mapped[static_cast<size_t> (key)] || pitchClasses[static_cast<size_t> (key)] == noClass)
+        return std::nullopt;
+    return pitchClasses[static_cast<size_t> (key)];
+}
+
 LiveTuning::LiveTuning()
 {
     for (int key = 0; key < Tuning::numKeys; ++key)
+    {
         pitches[static_cast<size_t> (key)].store (static_cast<float> (key));
+        classes[static_cast<size_t> (key)].store (twelveToneClassOf (key));
+    }
 }
 
 void LiveTuning::set (const TuningSettings& texts)
@@ -480,6 +541,7 @@ void LiveTuning::set (const TuningSettings& texts)
     {
         const auto pitch = made.pitchOf (key);
         pitches[static_cast<size_t> (key)].store (pitch ? static_cast<float> (*pitch) : std::numeric_limits<float>::quiet_NaN());
+        classes[static_cast<size_t> (key)].store (made.pitchClassOf (key).value_or (noClass));
     }
     bends.store (! made.isTwelveTone());
     changes.fetch_add (1);

@@ -123,6 +123,15 @@ public:
     };
     std::optional<DegreeInPeriod> degreeOf (int key) const;
 
+    // The entry of a layout's pitch-class colours (0 is A, 3 is C) that a
+    // key shows, or nothing. In twelve equal steps that is the key's own
+    // class. In any other scale the key's degree decides: degree 0 shows C's
+    // colour, and each of the twelve classes is shown by the one degree
+    // nearest its place in the period (a twelfth of the period per class),
+    // so a 31-note scale lights its C, its E flat, its A once per period
+    // and leaves the degrees between dark.
+    std::optional<int> pitchClassOf (int key) const;
+
     // Every key plays its own note in equal temperament (within a hundredth
     // of a cent): no bend is needed anywhere.
     bool isTwelveTone() const { return twelveTone; }
@@ -133,6 +142,7 @@ private:
     std::array<double, numKeys> pitches {};
     std::array<bool, numKeys> mapped {};
     std::array<DegreeInPeriod, numKeys> degrees {};
+    std::array<int, numKeys> pitchClasses {};
     bool twelveTone = true;
     juce::String name;
 };
@@ -165,6 +175,9 @@ public:
     // For the engine: a key's pitch in MIDI note units, or nothing for a key
     // that plays no degree.
     std::optional<float> pitchOf (int key) const;
+    // For the LEDs, from either thread: Tuning::pitchClassOf, with -1 for a
+    // key that shows no class.
+    const std::atomic<int>* pitchClasses() const { return classes.data(); }
     // Some key plays off its equal-tempered pitch, or not at all: notes
     // need bends, and receivers need to be told their bend range.
     bool needsBends() const { return bends.load(); }
@@ -177,6 +190,7 @@ private:
     TuningSettings current;
     Tuning made;
     std::array<std::atomic<float>, Tuning::numKeys> pitches;
+    std::array<std::atomic<int>, Tuning::numKeys> classes;
     std::atomic<bool> bends { false };
     std::atomic<int> changes { 0 };
 };

@@ -517,3 +517,98 @@ TEST (StatusReporter, DeliversOnTheMessageThreadInOrder)
     data.status.deliverPending();
     EXPECT_EQ (shown, juce::StringArray ({ "first", "second", "third" }));
 }
+
+// Under a tuning, "by pitch class" colours each pad by the scale degree its
+// key plays: degree 0 takes C's colour, and each of the twelve classes is
+// shown on the one degree that lies nearest its place in the period. The
+// degrees below were worked out by hand from the scales' cents; the table
+// is the default one (A and C red, E flat and E yellow).
+namespace
+{
+struct DegreeLedCase
+{
+    const char* scale;
+    int key;
+    LedColour shown;
+    const char* why;
+};
+
+const char* const edo31 = "31-EDO\n31\n"
+                          "38.70968\n77.41935\n116.12903\n154.83871\n193.54839\n232.25806\n270.96774\n309.67742\n"
+                          "348.38710\n387.09677\n425.80645\n464.51613\n503.22581\n541.93548\n580.64516\n619.35484\n"
+                          "658.06452\n696.77419\n735.48387\n774.19355\n812.90323\n851.61290\n890.32258\n929.03226\n"
+                          "967.74194\n1006.45161\n1045.16129\n1083.87097\n1122.58065\n1161.29032\n2/1\n";
+const char* const justMajor = "just major\n7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n";
+const char* const tritave13 = "13 equal steps of 3/1\n13\n"
+                              "146.30423\n292.60846\n438.91269\n585.21692\n731.52115\n877.82538\n1024.12961\n"
+                              "1170.43384\n1316.73807\n1463.04230\n1609.34653\n1755.65076\n3/1\n";
+
+void PrintTo (const DegreeLedCase& c, std::ostream* out)
+{
+    *out << c.why;
+}
+
+class DegreeLeds : public ::testing::TestWithParam<DegreeLedCase>
+{
+};
+} // namespace
+
+TEST_P (DegreeLeds, APadShowsTheColourOfItsScaleDegree)
+{
+    const auto& c = GetParam();
+    MantaData data;
+    auto settings = data.snapshot();
+    settings.scale = c.scale;
+    settings.settingModeArb = LedSettingMode::byPitchClass;
+    settings.arbNote[5] = c.key;
+    data.apply (settings);
+
+    EXPECT_EQ (data.arbLayout.ledsShown[5].load(), c.shown) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Tunings, DegreeLeds,
+    ::testing::Values (
+        DegreeLedCase { edo31, 60, LedColour::red, "31-EDO key 60: degree 0" },
+        DegreeLedCase { edo31, 91, LedColour::red, "31-EDO key 91: degree 0 a period up" },
+        DegreeLedCase { edo31, 29, LedColour::red, "31-EDO key 29: degree 0 a period down" },
+        DegreeLedCase { edo31, 61, LedColour::off, "31-EDO degree 1 (38.7 c) is not C's nearest degree" },
+        DegreeLedCase { edo31, 68, LedColour::yellow, "31-EDO degree 8 (309.7 c) is nearest E flat (300 c)" },
+        DegreeLedCase { edo31, 67, LedColour::off, "31-EDO degree 7 (271.0 c) is farther from E flat than degree 8" },
+        DegreeLedCase { edo31, 70, LedColour::yellow, "31-EDO degree 10 (387.1 c) is nearest E" },
+        DegreeLedCase { edo31, 71, LedColour::off, "31-EDO degree 11 (425.8 c) is farther from E" },
+        DegreeLedCase { edo31, 83, LedColour::red, "31-EDO degree 23 (890.3 c) is nearest A" },
+        DegreeLedCase { edo31, 84, LedColour::off, "31-EDO degree 24 (929.0 c) is farther from A" },
+        DegreeLedCase { justMajor, 60, LedColour::red, "just major degree 0" },
+        DegreeLedCase { justMajor, 61, LedColour::off, "just major degree 1 (204 c): D" },
+        DegreeLedCase { justMajor, 62, LedColour::yellow, "just major degree 2 (386 c): E" },
+        DegreeLedCase { justMajor, 65, LedColour::red, "just major degree 5 (884 c): A" },
+        DegreeLedCase { justMajor, 67, LedColour::red, "just major key 67: degree 0 a period up" },
+        DegreeLedCase { justMajor, 58, LedColour::red, "just major key 58: degree 5 a period down, A" },
+        DegreeLedCase { tritave13, 60, LedColour::red, "tritave degree 0" },
+        DegreeLedCase { tritave13, 63, LedColour::yellow, "tritave degree 3 (438.9 c of 1902 c: 2.77 twelfths): E flat" },
+        DegreeLedCase { tritave13, 64, LedColour::yellow, "tritave degree 4 (585.2 c: 3.69 twelfths): E" },
+        DegreeLedCase { tritave13, 69, LedColour::off, "tritave degree 9 (1316.7 c: 8.31 twelfths): G sharp" },
+        DegreeLedCase { tritave13, 70, LedColour::red, "tritave degree 10 (1463.0 c: 9.23 twelfths): A" },
+        DegreeLedCase { tritave13, 73, LedColour::red, "tritave key 73: degree 0 a period up" }));
+
+TEST (SettingsModel, ClickingAPadUnderATuningCyclesItsDegreesColour)
+{
+    MantaData data;
+    auto settings = data.snapshot();
+    settings.scale = edo31;
+    settings.settingModeArb = LedSettingMode::byPitchClass;
+    settings.arbNote[5] = 68; // degree 8, shown as E flat
+    settings.arbNote[6] = 99; // degree 8 a period up
+    settings.arbNote[7] = 67; // degree 7, which shows no class
+    data.apply (settings);
+
+    data.arbLayout.cycleLedOfPad (5);
+    EXPECT_EQ (data.arbLayout.ledsShown[5].load(), LedColour::red);
+    EXPECT_EQ (data.arbLayout.ledsShown[6].load(), LedColour::red) << "the same degree a period up";
+
+    const auto before = data.snapshot().pitchClassLedArrayArb;
+    data.arbLayout.cycleLedOfPad (7);
+    EXPECT_EQ (data.snapshot().pitchClassLedArrayArb, before) << "a degree that shows no class changes no colour";
+    EXPECT_EQ (data.arbLayout.ledsShown[7].load(), LedColour::off);
+}

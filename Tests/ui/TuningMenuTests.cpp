@@ -37,6 +37,16 @@ protected:
         return control<IsoEditor> (*panel, "isoEditor").labelOf (note);
     }
 
+    // What the first pad playing this key shows, or nothing if none plays it.
+    std::optional<LedColour> ledOfKey (int key)
+    {
+        auto& iso = instrument->model().isoLayout;
+        for (size_t pad = 0; pad < 48; ++pad)
+            if (iso.isoNote[pad].load() == key)
+                return iso.ledsShown[pad].load();
+        return std::nullopt;
+    }
+
     void TearDown() override
     {
         panel.reset();
@@ -71,6 +81,27 @@ TEST_F (TuningMenuTest, AScaleAndAMappingLoadAndNameThePads)
     instrument->useTwelveEqualSteps();
     EXPECT_EQ (tuningName(), "12-TET");
     EXPECT_EQ (padLabel (0), juce::String ("F#2"));
+}
+
+// The default colours light E flat yellow. In 19 equal steps the degree
+// nearest E flat (300 cents) is degree 5 (315.8 cents), key 65; degree 3
+// (189.5 cents) is nearest D and stays dark.
+TEST_F (TuningMenuTest, PitchClassColoursFollowTheTuningAsItChanges)
+{
+    ASSERT_EQ (ledOfKey (63), LedColour::yellow);
+    ASSERT_EQ (ledOfKey (65), LedColour::off);
+
+    juce::String scale = "19 equal divisions\n19\n";
+    for (int k = 1; k <= 19; ++k)
+        scale << juce::String (1200.0 * k / 19, 5) << "\n";
+    ASSERT_TRUE (instrument->loadTuningScale (write ("19edo.scl", scale)));
+    EXPECT_EQ (ledOfKey (65), LedColour::yellow);
+    EXPECT_EQ (ledOfKey (63), LedColour::off);
+    EXPECT_EQ (ledOfKey (60), LedColour::red) << "degree 0";
+
+    instrument->undo();
+    EXPECT_EQ (ledOfKey (63), LedColour::yellow) << "undone, twelve equal steps again";
+    EXPECT_EQ (ledOfKey (65), LedColour::off);
 }
 
 TEST_F (TuningMenuTest, MalformedFilesAreRefusedWithTheirLineAndChangeNothing)
