@@ -9,6 +9,7 @@
 
 std::list<MantaUSB*> MantaUSB::mantaList;
 std::list<std::unique_ptr<MantaUSB::MantaTxQueueEntry>> MantaUSB::txQueue;
+std::list<std::unique_ptr<MantaUSB::MantaTxQueueEntry>> MantaUSB::spareEntries;
 std::recursive_mutex MantaUSB::listMutex;
 std::condition_variable_any MantaUSB::readFinished;
 
@@ -56,6 +57,10 @@ namespace
 // leaves that write to its thread. A Manta that takes reports takes one in
 // about a millisecond.
 constexpr int writeEndWaitMs = 100;
+
+// A link has at most a frame in flight and two queued (one forced behind
+// another); this many spare entries each cover that without allocating.
+constexpr int sparesPerLink = 4;
 } // namespace
 
 MantaUSB::MantaUSB()
@@ -69,6 +74,8 @@ MantaUSB::MantaUSB()
 
     mantaList.push_back (this);
     instanceNumber = static_cast<int> (mantaList.size());
+    for (int entry = 0; entry < sparesPerLink; ++entry)
+        spareEntries.push_back (std::make_unique<MantaTxQueueEntry>());
     DebugPrint ("%s-%d: Manta %d initialized", MANTA_WHERE, instanceNumber);
 }
 
@@ -80,7 +87,9 @@ MantaUSB::~MantaUSB()
     std::unique_lock<std::recursive_mutex> lock (listMutex);
 
     // Queued frames of a destroyed link can never be written.
-    txQueue.remove_if ([this] (const auto& entry) { return entry->owner == this; });
+    dropQueuedFrames();
+    for (int entry = 0; entry < sparesPerLink && ! spareEntries.empty(); ++entry)
+        spareEntries.pop_front();
     mantaList.remove (this);
 
     letGoOfHandle();
@@ -222,7 +231,7 @@ void MantaUSB::Disconnect()
     // Frames queued for this device describe its old state; after a
     // reconnect the program sends every LED again, and stale frames would
     // only overwrite that picture.
-    txQueue.remove_if ([this] (const auto& entry) { return entry->owner == this; });
+    dropQueuedFrames();
 }
 
 void MantaUSB::WriteFrame (unsigned char* frame, bool forceNewEntry)
@@ -242,12 +251,35 @@ void MantaUSB::WriteFrame (unsigned char* frame, bool forceNewEntry)
         }
     }
 
-    auto entry = std::make_unique<MantaTxQueueEntry>();
-    entry->owner = this;
-    entry->report[0] = 0;
-    std::copy (frame, frame + ledFrameSize, entry->report + 1);
-    txQueue.push_back (std::move (entry));
+    queueFrame (frame);
     DebugPrint ("%s-%d: (WriteFrame) Transfer Queued on Manta %d", MANTA_WHERE, serialNumber);
+}
+
+void MantaUSB::queueFrame (const unsigned char* frame)
+{
+    if (spareEntries.empty())
+        spareEntries.push_back (std::make_unique<MantaTxQueueEntry>());
+    txQueue.splice (txQueue.end(), spareEntries, spareEntries.begin());
+    auto& entry = *txQueue.back();
+    entry.owner = this;
+    entry.report[0] = 0;
+    std::copy (frame, frame + ledFrameSize, entry.report + 1);
+}
+
+void MantaUSB::spare (std::list<std::unique_ptr<MantaTxQueueEntry>>::iterator entry)
+{
+    spareEntries.splice (spareEntries.end(), txQueue, entry);
+}
+
+void MantaUSB::dropQueuedFrames()
+{
+    for (auto entry = txQueue.begin(); entry != txQueue.end();)
+    {
+        const auto next = std::next (entry);
+        if ((*entry)->owner == this)
+            spare (entry);
+        entry = next;
+    }
 }
 
 bool MantaUSB::MessageQueued()
@@ -338,30 +370,82 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
     unsigned char buffer[inputReportSize] = {};
     const int result = hid_read_timeout (handle, buffer, inputReportSize, maxWaitMs);
 
+    // The reports are taken under the list's lock and decoded after it is
+    // let go, so the handlers (the player, MIDI) never hold up a thread that
+    // waits for the lock, such as the one writing LED frames. The link stays
+    // marked as being read until they are decoded: no other thread reads it
+    // meanwhile, and its destructor waits.
+    ReportBatch batch;
+    bool readFailed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock (listMutex);
+        // While this lock is held the link cannot be destroyed: its destructor
+        // waits for finishWaitingRead, and for the lock.
+        const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
+        inUse.reset(); // closes the handle if the link let go of it meanwhile
+
+        // Disconnected, destroyed or connected anew while the read waited: what
+        // it read belongs to a connection that is over.
+        if (! stillAlive || link->deviceHandle.load() != handle)
+        {
+            link->finishWaitingRead();
+            return true;
+        }
+
+        if (result < 0)
+        {
+            link->finishWaitingRead();
+            link->DebugPrint ("%s-%d: Read error on Manta %d", MANTA_WHERE, link->serialNumber);
+            throw MantaCommunicationException (link);
+        }
+
+        if (result > 0)
+        {
+            batch.add (buffer, result);
+            readFailed = ! link->takePendingReports (batch);
+        }
+    }
+
+    struct FinishRead
+    {
+        MantaUSB& reader;
+        ~FinishRead()
+        {
+            std::lock_guard<std::recursive_mutex> lock (listMutex);
+            reader.finishWaitingRead();
+        }
+    };
+    {
+        const FinishRead finish { *link };
+        for (int i = 0; i < batch.count; ++i)
+            link->deliverReport (batch.reports[static_cast<size_t> (i)].data(), batch.lengths[static_cast<size_t> (i)]);
+    }
+
     std::lock_guard<std::recursive_mutex> lock (listMutex);
-    // While this lock is held the link cannot be destroyed: its destructor
-    // waits for finishWaitingRead, and for the lock.
-    const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
-    inUse.reset(); // closes the handle if the link let go of it meanwhile
-    link->finishWaitingRead();
-
-    // Disconnected, destroyed or connected anew while the read waited: what
-    // it read belongs to a connection that is over.
-    if (! stillAlive || link->deviceHandle.load() != handle)
-        return true;
-
-    if (result < 0)
+    if (readFailed)
     {
         link->DebugPrint ("%s-%d: Read error on Manta %d", MANTA_WHERE, link->serialNumber);
         throw MantaCommunicationException (link);
     }
-
-    if (result > 0)
-    {
-        link->deliverReport (buffer, result);
-        readPendingReports (*link, maxReportsPerPoll - 1);
-    }
     link->throwIfAWriteFoundTheDeviceGone();
+    return true;
+}
+
+bool MantaUSB::takePendingReports (ReportBatch& batch)
+{
+    while (batch.count < maxReportsPerPoll)
+    {
+        auto* handle = deviceHandle.load();
+        if (handle == nullptr)
+            return true;
+        unsigned char buffer[inputReportSize] = {};
+        const int result = hid_read (handle, buffer, inputReportSize);
+        if (result < 0)
+            return false;
+        if (result == 0)
+            return true;
+        batch.add (buffer, result);
+    }
     return true;
 }
 
@@ -424,14 +508,14 @@ void MantaUSB::writeFirstReadyEntry()
     if (ready == txQueue.end())
         return;
 
-    std::unique_ptr<MantaTxQueueEntry> entry = std::move (*ready);
-    txQueue.erase (ready);
+    const MantaTxQueueEntry entry = **ready;
+    spare (ready);
 
-    MantaUSB* owner = entry->owner;
-    const unsigned char* frame = entry->report + 1;
+    MantaUSB* owner = entry.owner;
+    const unsigned char* frame = entry.report + 1;
     hid_device* handle = owner->deviceHandle.load();
     errno = 0;
-    const int result = hid_write (handle, entry->report, outputReportSize);
+    const int result = hid_write (handle, entry.report, outputReportSize);
     const int error = errno;
 
     owner->DebugPrint ("%s-%d: Frame Written to Manta %d", MANTA_WHERE, owner->serialNumber);
@@ -439,8 +523,6 @@ void MantaUSB::writeFirstReadyEntry()
                        frame[0], frame[1], frame[2], frame[3], frame[4], frame[5], frame[6], frame[7]);
     owner->DebugPrint ("\t\t%x %x %x %x %x %x %x %x",
                        frame[8], frame[9], frame[10], frame[11], frame[12], frame[13], frame[14], frame[15]);
-
-    entry.reset();
 
     if (result < 0)
     {
@@ -504,7 +586,7 @@ void MantaUSB::handOverToOwnWriters()
             link->ownWriter->handedOver = true;
             link->ownWriter->changed.notify_all();
         }
-        txQueue.erase (next);
+        spare (next);
         link->frameInFlight = true;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <hidapi/hidapi.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -139,6 +140,13 @@ public:
 
     static std::list<MantaUSB*> mantaList;
     static std::list<std::unique_ptr<MantaTxQueueEntry>> txQueue;
+    // Entries written or handed over wait here to be queued again: queueing
+    // an LED frame, which the engine thread does while it plays, then moves
+    // list nodes and allocates nothing.
+    static std::list<std::unique_ptr<MantaTxQueueEntry>> spareEntries;
+    void queueFrame (const unsigned char* frame);
+    void dropQueuedFrames();
+    static void spare (std::list<std::unique_ptr<MantaTxQueueEntry>>::iterator entry);
 
     // Guards mantaList and txQueue, and the closing of every handle.
     // Recursive because event handlers called from inside a poll queue LED
@@ -171,6 +179,25 @@ private:
 
     // The handle a read outside listMutex is waiting on, guarded by listMutex:
     // the destructor waits until that read has let go of the link.
+    // Reports read under the list's lock, to be decoded after it: at most
+    // one poll's worth, kept on the reading thread's stack.
+    struct ReportBatch
+    {
+        std::array<std::array<unsigned char, inputReportSize>, maxReportsPerPoll> reports;
+        std::array<int, maxReportsPerPoll> lengths;
+        int count = 0;
+
+        void add (const unsigned char* report, int length)
+        {
+            const auto at = static_cast<size_t> (count++);
+            std::copy (report, report + length, reports[at].begin());
+            lengths[at] = length;
+        }
+    };
+    // Reads what the device has queued, without waiting, into the batch
+    // until it is full; false on a read error (what came before is kept).
+    bool takePendingReports (ReportBatch& batch);
+
     hid_device* handleBeingRead = nullptr;
     static std::condition_variable_any readFinished;
 

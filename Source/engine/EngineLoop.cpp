@@ -1,6 +1,7 @@
 #include "EngineLoop.h"
 
 #include "OutputLog.h"
+#include "PlayingPath.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ EngineLoop::~EngineLoop()
     stopAndWait();
     // However the program ends (the window closed, a signal), the notes end
     // and then the MPE zone, last of all.
-    padPlayer.finish();
+    engineCommands.runWhileIdle ([this] { padPlayer.finish(); });
 }
 
 void EngineLoop::stopAndWait()
@@ -44,7 +45,7 @@ void EngineLoop::prepareForNewConnection()
 {
     // Pads held while the device connects play only once touched again.
     manta.ResetSensorState();
-    padPlayer.connectionStarted();
+    engineCommands.runWhileIdle ([this] { padPlayer.connectionStarted(); });
     awaitingFirstReport.store (true);
 }
 
@@ -61,12 +62,16 @@ int EngineLoop::pollWaitMs() const
 
 void EngineLoop::run()
 {
+    // First of all: from here on, only this thread plays.
+    engineCommands.engineStarted();
     logLine ("running  \n");
     useRealTimeIfAllowed (*scheduling);
     ledsRefusedTold = false;
 
     while (! threadShouldExit())
     {
+        engineCommands.runPending();
+
         // With one Manta the read itself waits for the next report, so a
         // touch is played the moment it arrives; the poll interval only
         // bounds how long an LED request can wait. With several the loop
@@ -134,11 +139,13 @@ void EngineLoop::onExit()
         reportError (e);
     }
 
-    padPlayer.endAllNotes();
+    padPlayer.connectionEnded();
     // Nothing is held on a device that is closed; the window shows it so.
     data.touches.clear();
     const int serial = manta.GetSerialNumber();
     manta.Disconnect();
+    // Commands posted meanwhile run now; later ones run on their posters.
+    engineCommands.engineEnded();
 
     // Told only now, with the notes ended and the device closed, so that
     // neither the window nor the watcher meets a half-ended connection.
@@ -163,6 +170,25 @@ void EngineLoop::darkenLeds()
     manta.FlushWrites (darkFrameWaitMs);
 }
 
+void EngineLoop::runCommand (EngineCommand command)
+{
+    const PlayingPath::Section playing;
+    try
+    {
+        switch (command)
+        {
+            case EngineCommand::takeSettings: padPlayer.takeSettings(); return;
+            case EngineCommand::takeSettingsEndingNotes: padPlayer.takeSettingsEndingNotes(); return;
+            case EngineCommand::panic: padPlayer.panic(); return;
+            case EngineCommand::receiverConnected: padPlayer.receiverConnected(); return;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        reportError (e);
+    }
+}
+
 void EngineLoop::reportError (const std::exception& error)
 {
     // A fault that repeats on every report is shown once, not hundreds of
@@ -178,6 +204,7 @@ void EngineLoop::reportError (const std::exception& error)
 
 void EngineLoop::serveLedRequest (int request)
 {
+    const PlayingPath::Section playing;
     // The layout and its LED mode are read once: a layout switch in between
     // must not serve one request with the state of two.
     auto& layout = data.activeLayout();
@@ -244,6 +271,7 @@ void EngineDevice::SetPadLED (LedColour colour, int pad)
 
 void EngineDevice::FrameReceived (signed char* report)
 {
+    const PlayingPath::Section playing;
     Manta::FrameReceived (report);
     loop.firstReportDecoded();
 }

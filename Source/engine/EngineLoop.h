@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineCommands.h"
 #include "Manta.h"
 #include "MantaData.h"
 #include "MidiIO.h"
@@ -56,6 +57,8 @@ public:
     EngineDevice& device() { return manta; }
     const EngineDevice& device() const { return manta; }
     PadPlayer& player() { return padPlayer; }
+    // The way in for every other thread.
+    EngineCommands& commands() { return engineCommands; }
 
     // What a new connection needs before the thread starts: every pad counts
     // as untouched until the device's first report.
@@ -95,9 +98,11 @@ private:
     void serveLedRequest (int request);
     void darkenLeds();
     void reportError (const std::exception& error);
+    void runCommand (EngineCommand command);
 
     MantaData& data;
     PadPlayer padPlayer;
+    EngineCommands engineCommands { [this] (EngineCommand command) { runCommand (command); } };
     EngineDevice manta { *this };
 
     const std::atomic<LedColour>* ledSource = nullptr;

@@ -13,18 +13,13 @@ MidiIO::MidiIO (PortFactory makePort) : portFactory (std::move (makePort))
 
 MidiIO::~MidiIO()
 {
-    std::lock_guard<std::mutex> lock (sendMutex);
     expOutput.reset();
     mainOutput.reset();
 }
 
 void MidiIO::makeMainOut()
 {
-    auto created = portFactory (portName (Port::main));
-    {
-        std::lock_guard<std::mutex> lock (sendMutex);
-        mainOutput = std::move (created);
-    }
+    mainOutput = portFactory (portName (Port::main));
 
     if (mainOutput != nullptr)
     {
@@ -39,11 +34,7 @@ void MidiIO::makeMainOut()
 
 void MidiIO::makeExpOut()
 {
-    auto created = portFactory (portName (Port::expression));
-    {
-        std::lock_guard<std::mutex> lock (sendMutex);
-        expOutput = std::move (created);
-    }
+    expOutput = portFactory (portName (Port::expression));
 
     std::cout << (expOutput != nullptr ? "created MantaOut exp out \n" : "failed to create exp out \n");
 }
@@ -70,7 +61,6 @@ juce::String MidiIO::portName (Port port)
 
 bool MidiIO::isOpen (Port port) const
 {
-    std::lock_guard<std::mutex> lock (sendMutex);
     return (port == Port::main ? mainOutput : expOutput) != nullptr;
 }
 
@@ -153,46 +143,49 @@ void MidiIO::sendRegisteredParameter (int channel, int parameter, int value)
         juce::MidiMessage::controllerEvent (channel, rpnMsb, none),
         juce::MidiMessage::controllerEvent (channel, rpnLsb, none),
     };
-    std::lock_guard<std::mutex> lock (sendMutex);
     for (const auto& message : messages)
-        sendLocked (Port::main, message);
+        send (Port::main, message);
 }
 
-void MidiIO::panicButton()
+void MidiIO::allNotesOff()
 {
-    std::lock_guard<std::mutex> lock (sendMutex);
     for (int channel = 1; channel <= 16; ++channel)
-        sendLocked (Port::main, juce::MidiMessage::allNotesOff (channel));
+        send (Port::main, juce::MidiMessage::allNotesOff (channel));
 }
 
 void MidiIO::addObserver (Observer* observer)
 {
-    std::lock_guard<std::mutex> lock (sendMutex);
-    if (observer != nullptr && std::find (observers.begin(), observers.end(), observer) == observers.end())
-        observers.push_back (observer);
+    if (observer == nullptr)
+        return;
+    for (auto& slot : observers)
+        if (slot.load() == observer)
+            return;
+    for (auto& slot : observers)
+    {
+        Observer* empty = nullptr;
+        if (slot.compare_exchange_strong (empty, observer))
+            return;
+    }
+    throw std::length_error ("MIDI output has no room for another observer");
 }
 
 void MidiIO::removeObserver (Observer* observer)
 {
-    std::lock_guard<std::mutex> lock (sendMutex);
-    observers.erase (std::remove (observers.begin(), observers.end(), observer), observers.end());
-}
-
-void MidiIO::send (Port port, const juce::MidiMessage& message)
-{
-    std::lock_guard<std::mutex> lock (sendMutex);
-    sendLocked (port, message);
+    for (auto& slot : observers)
+    {
+        Observer* expected = observer;
+        slot.compare_exchange_strong (expected, nullptr);
+    }
 }
 
 void MidiIO::sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second)
 {
-    // Both halves of a 14-bit value leave together, with nothing in between.
-    std::lock_guard<std::mutex> lock (sendMutex);
-    sendLocked (port, first);
-    sendLocked (port, second);
+    // Both halves of a 14-bit value leave together: nothing else sends in between.
+    send (port, first);
+    send (port, second);
 }
 
-void MidiIO::sendLocked (Port port, const juce::MidiMessage& message)
+void MidiIO::send (Port port, const juce::MidiMessage& message)
 {
     auto* output = port == Port::main ? mainOutput.get() : expOutput.get();
     if (output != nullptr)
@@ -201,6 +194,7 @@ void MidiIO::sendLocked (Port port, const juce::MidiMessage& message)
         sentCounts[port == Port::main ? 0 : 1].fetch_add (1, std::memory_order_relaxed);
     }
 
-    for (auto* observer : observers)
-        observer->midiSent (port, message, output != nullptr);
+    for (auto& slot : observers)
+        if (auto* observer = slot.load())
+            observer->midiSent (port, message, output != nullptr);
 }

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 // The program's two virtual MIDI output ports and the only place where MIDI
-// messages are built and sent. Sends may come from the engine thread and the
-// message thread at once, so they are serialised.
+// messages are built and sent. Only one thread sends at a time: the engine
+// thread, or while no engine runs, the one thread EngineCommands lets run a
+// command. So sending takes no lock: the ports are made with the object,
+// and observers sit in a fixed table of atomics.
 class MidiIO final
 {
 public:
@@ -74,11 +74,14 @@ public:
     // unit on the main port.
     void sendRegisteredParameter (int channel, int parameter, int value);
 
-    void panicButton();
+    // All Notes Off on every channel of the main port.
+    void allNotesOff();
 
     // The port controllers and channel pressure take now.
     Port controllerPort() const;
 
+    // At most maxObservers at once; adding more throws std::length_error.
+    static constexpr int maxObservers = 8;
     void addObserver (Observer* observer);
     void removeObserver (Observer* observer);
 
@@ -90,12 +93,10 @@ public:
 private:
     void send (Port port, const juce::MidiMessage& message);
     void sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second);
-    void sendLocked (Port port, const juce::MidiMessage& message);
 
     PortFactory portFactory;
     std::array<std::atomic<std::uint32_t>, 2> sentCounts {};
-    mutable std::mutex sendMutex;
-    std::vector<Observer*> observers;
+    std::array<std::atomic<Observer*>, maxObservers> observers {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiIO)
 };

@@ -32,10 +32,7 @@ void MyManta::takeWholeSettings (bool endHeldNotes)
 {
     // The expression port follows the model, wherever the settings came from.
     midi.expOut.store (data.exprOut.load());
-    if (endHeldNotes)
-        loop.player().panic(); // which also forgets the held pads and applies the new mode
-    else
-        loop.player().settingsChanged();
+    loop.commands().post (endHeldNotes ? EngineCommand::takeSettingsEndingNotes : EngineCommand::takeSettings);
 }
 
 void MyManta::watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers)
@@ -45,7 +42,7 @@ void MyManta::watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers)
         return;
 
     mainOutWatch = std::make_unique<ReceiverWatch> (std::move (receivers), [this] {
-        data.status.reportErrorsOf ([this] { loop.player().receiverConnected(); }, "Engine error: ");
+        loop.commands().post (EngineCommand::receiverConnected);
     }, receiverLookIntervalMs);
     mainOutWatch->start();
 }

@@ -53,11 +53,10 @@ public:
     // for its expression would leave its messages unmatched.
     static bool endsHeldNotes (const MantaSettings& before, const MantaSettings& after);
 
-    void panic() { loop.player().panic(); }
     // The Panic button: every note ends on its own channel, then All Notes
-    // Off on every channel, then in MPE the zone again.
-    void panicButton() { loop.player().panicButton(); }
-    void endAllNotes() { loop.player().endAllNotes(); }
+    // Off on every channel, then in MPE the zone again. From any thread; the
+    // engine does it (see EngineCommands).
+    void panic() { loop.commands().post (EngineCommand::panic); }
 
     // Watches who connects to "MantaMainOut", so that a synthesiser
     // connected at any time, in any order, is told the MPE zone within a

@@ -50,19 +50,12 @@ void PadPlayer::muteHeldPads()
             muted[pad] = true;
 }
 
-void PadPlayer::settingsChanged()
+void PadPlayer::takeSettings()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
 }
 
-void PadPlayer::panic()
-{
-    std::lock_guard<std::mutex> lock (stateMutex);
-    forgetEverything();
-}
-
-void PadPlayer::forgetEverything()
+void PadPlayer::takeSettingsEndingNotes()
 {
     applyRouting();
     cutAllNotes();
@@ -70,27 +63,24 @@ void PadPlayer::forgetEverything()
     expression.forgetAll();
 }
 
-void PadPlayer::panicButton()
+void PadPlayer::panic()
 {
     // Each note ends on its own channel first: after All Notes Off a
     // receiver would take those note-offs for notes it no longer has.
-    std::lock_guard<std::mutex> lock (stateMutex);
-    forgetEverything();
-    midi.panicButton();
+    takeSettingsEndingNotes();
+    midi.allNotesOff();
     mpeZone.announceAgain();
     notes.pitchBends().announceRange();
     notes.pitchBends().announceBends();
 }
 
-void PadPlayer::endAllNotes()
+void PadPlayer::connectionEnded()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     cutAllNotes();
 }
 
 void PadPlayer::finish()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     cutAllNotes();
     // No receiver stays bent after the program either.
     notes.pitchBends().straightenAll();
@@ -99,7 +89,6 @@ void PadPlayer::finish()
 
 void PadPlayer::receiverConnected()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
     mpeZone.announceAgain();
     notes.pitchBends().announceRange();
@@ -108,7 +97,6 @@ void PadPlayer::receiverConnected()
 
 void PadPlayer::connectionStarted()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     notes.endAllNotes();
     notes.forgetHeldPads();
     padPressure.fill (0);
@@ -120,7 +108,6 @@ void PadPlayer::connectionStarted()
 
 void PadPlayer::reportDecoded()
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     firstReportOfConnection = false;
 }
 
@@ -156,7 +143,6 @@ void PadPlayer::PadEvent (int, int, int id, int value)
     // What the hand does, muted or not, for the window to show.
     data.touches.store (id, value);
 
-    std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
 
     const auto p = static_cast<size_t> (id);
@@ -190,7 +176,6 @@ void PadPlayer::PadEvent (int, int, int id, int value)
 
 void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
 {
-    std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
 
     const auto p = static_cast<size_t> (id);
@@ -230,7 +215,6 @@ void PadPlayer::SliderEvent (int id, int value)
     if (value >= 4096)
         return;
 
-    std::lock_guard<std::mutex> lock (stateMutex);
     applyRouting();
     if (routing.expressionMode == ExpressionMode::mpe)
         midi.sendContController (MidiIO::Port::main, NoteRouting::mpeManagerChannel, controller, value / divisor);

@@ -7,7 +7,6 @@
 #include "NoteRouting.h"
 
 #include <array>
-#include <mutex>
 
 // Plays the device's events: pad touches become notes, pad pressure becomes
 // expression, the sliders send controllers and the buttons transpose the
@@ -22,10 +21,8 @@
 // touched again, and nothing is sent for it before. A touch still waiting
 // for its velocity has no note to cut and plays when the velocity comes.
 //
-// Its state is shared with the message thread (panic(), settingsChanged())
-// and guarded by one mutex, which either thread holds only for the few
-// microseconds of handling one event, so the engine never waits on the
-// message thread's own work.
+// Only the engine thread plays it, while one runs; other threads reach it
+// through EngineCommands, so its state needs no lock.
 class PadPlayer final : public MantaClient
 {
 public:
@@ -38,35 +35,37 @@ public:
     void SliderEvent (int id, int value) override;
     void ButtonVelocityEvent (int id, int velocity) override;
 
-    // Ends every note and forgets every pad's pressure and expression; pads
-    // still held stay silent until they are touched again.
+    // The ways notes end, named by what the musician sees. Each ends every
+    // note on the channel it started on, and pads still held stay silent
+    // until they are touched again.
+    //
+    // Settings changed: notes whose routing changed end, and an MPE zone is
+    // announced or withdrawn (also done at every event).
+    void takeSettings();
+    // Settings changed so that no held note can go on under them (another
+    // voice mode, thinning, resolution or port): every note ends and every
+    // pad's pressure and expression are forgotten.
+    void takeSettingsEndingNotes();
+    // The Panic button: what takeSettingsEndingNotes() does, then All Notes
+    // Off on every channel for whatever a receiver may still hold, then in
+    // MPE the zone, the range and the bends again, so every receiver ends up
+    // in them.
     void panic();
-
-    // The Panic button: what panic() does, then All Notes Off on every
-    // channel for whatever a receiver may still hold, then in MPE the zone
-    // again, so every receiver ends up in it.
-    void panicButton();
-
-    // Ends every note this player started, on the channel it started on.
-    void endAllNotes();
-
-    // The program ends: every note ends, then an MPE zone is withdrawn, so
-    // no synthesiser stays in MPE after the program.
+    // The device is closed (disconnected, or lost).
+    void connectionEnded();
+    // The program ends: every note ends, then an MPE zone is withdrawn and
+    // every bend straightened, so no synthesiser stays in MPE after it.
     void finish();
 
     // A receiver connected to the main port: in MPE it is told the zone.
     void receiverConnected();
-
-    // After a change of settings: notes whose routing changed end, and an
-    // MPE zone is announced or withdrawn. Also done at every event.
-    void settingsChanged();
 
     // A new connection: every pad counts as untouched, and pads the first
     // report shows held stay silent until they are released.
     void connectionStarted();
     void reportDecoded();
 
-    // For tests and benchmarks: the state behind the lock.
+    // For tests and benchmarks.
     NoteAllocator& noteAllocator() { return notes; }
     ExpressionSender& expressionSender() { return expression; }
     int pressureOf (int pad) const { return padPressure[static_cast<size_t> (pad)]; }
@@ -77,16 +76,15 @@ private:
     void applyRouting();
     void startNote (int pad, int velocity);
     void releasePad (int pad);
-    // Ends every note and leaves the pads held now silent until touched again.
+    // The one way notes end: every note on its own channel, and the pads
+    // held now silent until touched again.
     void cutAllNotes();
     void muteHeldPads();
-    void forgetEverything();
     int curveVelocity (int padValue) const;
 
     MantaData& data;
     MidiIO& midi;
 
-    std::mutex stateMutex;
     NoteRouting routing;
     std::array<int, numPads> padPressure {};
     std::array<bool, numPads> muted {};

@@ -292,9 +292,9 @@ DeviceStatus Instrument::deviceStatus() const
     return engine.deviceStatus();
 }
 
-void Instrument::panicButton()
+void Instrument::panic()
 {
-    engine.panicButton();
+    engine.panic();
 }
 
 void Instrument::showConnected (int serial)

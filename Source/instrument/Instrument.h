@@ -138,7 +138,7 @@ public:
     DeviceStatus deviceStatus() const;
 
     // The Panic button: every note ends, then All Notes Off on every channel.
-    void panicButton();
+    void panic();
 
     bool isPortOpen (MidiIO::Port port) const { return engine.midiOutput().isOpen (port); }
     std::uint32_t messagesSent (MidiIO::Port port) const { return engine.midiOutput().messagesSent (port); }

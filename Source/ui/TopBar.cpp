@@ -59,7 +59,7 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
     };
 
     setUpButton (*this, panicButton, "panicButton", "Panic", "send allnotesoff");
-    panicButton.onClick = [this] { data.status.reportErrorsOf ([this] { instrument.panicButton(); }, "Error: "); };
+    panicButton.onClick = [this] { data.status.reportErrorsOf ([this] { instrument.panic(); }, "Error: "); };
 
     setUpButton (*this, connectButton, "connectButton", "Connect", "connect to manta");
     connectButton.setColour (juce::TextButton::buttonOnColourId, lightGreen);

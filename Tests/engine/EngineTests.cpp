@@ -461,7 +461,7 @@ TEST_F (EngineTest, PanicEndsHeldNotesAndHeldPadsStaySilentUntilTouchedAgain)
     pad (0, 105);
     pad (1, 105);
     takeMidi();
-    manta->panic();
+    manta->takeWholeSettings (true);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 30 v64", "main ch1 off 32 v64" }));
 
     pad (0, 0);
@@ -484,7 +484,7 @@ TEST_F (EngineTest, PanicInAMonoModeForgetsTheHeldPads)
     pad (0, 105);
     pad (1, 105);
     takeMidi();
-    manta->panic();
+    manta->takeWholeSettings (true);
     EXPECT_TRUE (notes().heldPads.empty());
     pad (1, 0);
     pad (0, 0);
@@ -495,17 +495,17 @@ TEST_F (EngineTest, PanicInAMonoModeForgetsTheHeldPads)
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 off 32 v64" }));
 }
 
-TEST_F (EngineTest, EndAllNotesEndsEverySoundingNote)
+TEST_F (EngineTest, ClosingTheConnectionEndsEverySoundingNote)
 {
     data().expressionMode.store (ExpressionMode::multiChannelCc);
     pad (0, 105);
     pad (1, 105);
     pad (2, 105);
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 3);
-    manta->endAllNotes();
+    manta->playerForTests().connectionEnded();
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     const auto sent = recorder->size();
-    manta->endAllNotes();
+    manta->playerForTests().connectionEnded();
     EXPECT_EQ (recorder->size(), sent) << "nothing is ended twice";
 }
 
@@ -517,7 +517,7 @@ TEST_F (EngineTest, ChangingTheRoutingEndsTheNotesOnTheRoutingTheyStartedWith)
     pad (1, 105);
     takeMidi();
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     EXPECT_EQ (takeMidi(), (Lines { "main ch2 cc 7=0", "main ch2 off 30 v64", "main ch3 cc 7=0", "main ch3 off 32 v64" }));
     pad (0, 120);
     EXPECT_TRUE (takeMidi().empty()) << "a pad held through the change stays silent until touched again";
@@ -627,7 +627,7 @@ TEST_P (EveryModePlaysTheReportItHandles, TouchHarderRelease)
     data().expressionMode.store (c.mode);
     data().ccToUse.store (c.controller);
     data().fastVel.store (! c.deviceVelocity);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     takeMidi();
 
     pad (0, 105);
@@ -672,9 +672,9 @@ TEST_F (EngineTest, APadHeldThroughAPanicStaysSilentInEveryModeUntilTouchedAgain
                              ExpressionMode::mpe, ExpressionMode::off })
     {
         data().expressionMode.store (mode);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         pad (0, 105);
-        manta->playerForTests().panic();
+        manta->playerForTests().takeSettingsEndingNotes();
         takeMidi();
 
         pad (0, 150);
@@ -706,7 +706,7 @@ TEST_F (EngineTest, APadHeldWhenTheDeviceConnectsPlaysOnlyAfterAFreshTouch)
     for (const auto mode : { ExpressionMode::polyAftertouch, ExpressionMode::ccOneChannel, ExpressionMode::mpe })
     {
         data().expressionMode.store (mode);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         manta->loopForTests().prepareForNewConnection();
         takeMidi();
 
@@ -794,7 +794,7 @@ TEST_P (OneTouchStartsOneNote, WhenTheVelocityModeChangesBeforeTheDevicesVelocit
     data().polyMono.store (c.polyMono);
     data().fastVel.store (c.fastAtTouch);
     data().expressionMode.store (ExpressionMode::off);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
 
     virtualmanta::DeviceState state;
     state.pads[0] = 100;
@@ -838,16 +838,16 @@ TEST_F (EngineTest, ATouchWaitingForItsVelocityPlaysWhenItArrivesAfterAChange)
     // Nothing sounded yet, so nothing was held through the change.
     struct Change { const char* what; std::function<void (MyManta&)> make; Lines expected; };
     const Change changes[] {
-        { "a change of routing", [] (MyManta& m) { m.model().expressionMode.store (ExpressionMode::ccOneChannel); m.playerForTests().settingsChanged(); },
+        { "a change of routing", [] (MyManta& m) { m.model().expressionMode.store (ExpressionMode::ccOneChannel); m.playerForTests().takeSettings(); },
           { "main ch1 on 30 v90", "main ch1 pressure 60" } },
-        { "a panic", [] (MyManta& m) { m.panic(); }, { "main ch1 on 30 v90", "main ch1 poly 30=60" } },
+        { "a panic", [] (MyManta& m) { m.takeWholeSettings (true); }, { "main ch1 on 30 v90", "main ch1 poly 30=60" } },
     };
     for (const auto& change : changes)
     {
         SCOPED_TRACE (change.what);
         data().expressionMode.store (ExpressionMode::polyAftertouch);
         data().fastVel.store (false);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         pad (0, 100);
         change.make (*manta);
         takeMidi();
@@ -873,7 +873,7 @@ TEST_F (EngineTest, FourteenBitExpressionEndsWithZeroOnBothHalvesAfterAValueBelo
         data().expressionMode.store (c.mode);
         data().ccToUse.store (1);
         data().hirescc.store (true);
-        manta->playerForTests().panic();
+        manta->playerForTests().takeSettingsEndingNotes();
         pad (0, 105);
         pad (0, 1);
         const auto pressed = takeMidi();
@@ -913,7 +913,7 @@ TEST_F (EngineTest, PadsSharingANoteKeepANoteEachWhereEveryNoteHasItsChannel)
         SCOPED_TRACE (::testing::PrintToString (mode));
         data().expressionMode.store (mode);
         data().ccToUse.store (-1);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         pad (6, 105);
         pad (16, 105);
         const int first = notes().soundingChannelOf (6), second = notes().soundingChannelOf (16);
@@ -961,7 +961,7 @@ TEST_P (RestoredMonoNote, ComesBackWithItsOwnVelocityAndItsPadsExpression)
     data().polyMono.store (GetParam().polyMono);
     data().expressionMode.store (GetParam().mode);
     data().ccToUse.store (11);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     pad (0, 105);
     pad (0, 180);
     pad (1, 150);

@@ -403,22 +403,23 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
         switch (pick (0, 23))
         {
             case 0: d.channel = pick (1, 16); break;
-            case 1: d.polyMono = static_cast<PolyMono> (pick (1, 3)); manta->panic(); break;
-            case 2: d.thin = thinning[pick (0, 6)]; manta->panic(); break;
+            case 1: d.polyMono = static_cast<PolyMono> (pick (1, 3)); manta->takeWholeSettings (true); break;
+            case 2: d.thin = thinning[pick (0, 6)]; manta->takeWholeSettings (true); break;
             case 3: d.pollInterval = pick (1, 6); break;
             case 4: d.fastVel = ! d.fastVel; break;
             case 5: d.slider0CC = controllers[pick (0, 3)]; d.slider1CC = controllers[pick (0, 3)]; break;
             case 6: d.numMultiChannels = pick (2, 16); break;
             case 7: d.expressionMode = static_cast<ExpressionMode> (pick (1, 5)); break;
             case 8: d.ccToUse = padControllers[pick (0, 4)]; break;
-            case 9: d.hirescc = ! d.hirescc; manta->panic(); break;
-            case 10: d.exprOut = ! d.exprOut; manta->midiOutput().expOut = d.exprOut.load(); manta->panic(); break;
+            case 9: d.hirescc = ! d.hirescc; manta->takeWholeSettings (true); break;
+            case 10: d.exprOut = ! d.exprOut; manta->midiOutput().expOut = d.exprOut.load(); manta->takeWholeSettings (true); break;
             case 11: d.transpose (pick (0, 1) == 0 ? pick (-1, 1) : 12 * pick (-1, 1)); break;
             case 12: pick (0, 1) == 0 ? d.activateIsoLayout() : d.activateArbLayout(); break;
             case 13: pick (0, 1) == 0 ? d.activateLineGraph() : d.activateMapperGraph(); break;
-            // The Panic button as the program has it: under the player's lock, so
-            // that it never lands between a note's pressure and its note-on.
-            case 14: manta->panicButton(); break;
+            // The Panic button as the program has it: a command the engine
+            // runs between events, so it never lands between a note's
+            // pressure and its note-on.
+            case 14: manta->panic(); break;
             case 15:
             {
                 MantaSettings s;
@@ -439,7 +440,7 @@ TEST_F (EngineThreadTest, StressChangingEverythingWhilePlaying)
             case 20: d.arbLayout.settingModeArb = static_cast<LedSettingMode> (pick (1, 3)); d.arbLayout.refresh(); break;
             case 21: d.isoLayout.ledMantaModeIso = static_cast<DeviceLedMode> (pick (0, 2)); d.arbLayout.ledMantaModeArb = static_cast<DeviceLedMode> (pick (0, 2)); break;
             case 22: d.expChan = pick (1, 16); break;
-            case 23: manta->playerForTests().settingsChanged(); break; // as the panel does after a choice
+            case 23: manta->takeWholeSettings (false); break; // as the panel does after a choice
         }
         if (step % 32 == 0)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);

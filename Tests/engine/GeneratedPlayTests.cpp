@@ -115,7 +115,7 @@ public:
         data.ccToUse = padControllerChoices[pick (0, 4)];
         data.hirescc = chance (50);
         data.thin = chance (50) ? 1.0f : 0.0f;
-        manta.playerForTests().settingsChanged();
+        manta.playerForTests().takeSettings();
         interrupted();
         log ("start: polyMono " + std::to_string (numberOf (data.polyMono.load())) + ", fastVel "
              + std::to_string (data.fastVel.load()) + ", expressionMode " + std::to_string (numberOf (data.expressionMode.load()))
@@ -497,13 +497,13 @@ private:
                 break;
             case 16:
                 log ("panic");
-                manta.panicButton();
+                manta.panic();
                 interrupted();
                 break;
             case 17: loadFile(); break;
             case 18:
                 log ("the device connects again and reports the pads and sliders as they are");
-                manta.endAllNotes();
+                manta.playerForTests().connectionEnded();
                 manta.loopForTests().prepareForNewConnection();
                 // Every pad the first report shows held is silent until touched again.
                 interrupted();
@@ -513,7 +513,7 @@ private:
                 break;
             case 19:
                 log ("nothing changes but the settings are applied");
-                manta.playerForTests().settingsChanged();
+                manta.playerForTests().takeSettings();
                 break;
         }
         noteHeldPadsIfRoutingChanged();
@@ -605,12 +605,12 @@ private:
         change();
         if (panics)
         {
-            manta.panic();
+            manta.takeWholeSettings (true);
             interrupted();
         }
         else
         {
-            manta.playerForTests().settingsChanged();
+            manta.playerForTests().takeSettings();
         }
     }
 
@@ -630,7 +630,7 @@ private:
         const auto result = data.loadFromText (s.toValueTree().createXml()->toString(), "generated.manta");
         if (result.outcome != FileResult::succeeded)
             throw std::runtime_error ("a file the program wrote was refused: " + result.message.toStdString());
-        manta.panic(); // as the panel does after a load
+        manta.takeWholeSettings (true); // as the panel does after a load
         interrupted();
     }
 

@@ -97,7 +97,7 @@ TEST_F (MidiIOTest, RegisteredParameterIsSetThenClosedOnTheMainPort)
 TEST_F (MidiIOTest, PanicSendsAllNotesOffOnEveryChannelOfTheMainPortOnly)
 {
     midi.expOut = true;
-    midi.panicButton();
+    midi.allNotesOff();
     const auto sent = recorder.messages();
     ASSERT_EQ (sent.size(), 16u);
     for (int i = 0; i < 16; ++i)

@@ -107,7 +107,7 @@ protected:
     {
         data().mpeMembers.store (memberChannels);
         data().expressionMode.store (ExpressionMode::mpe);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
     }
 
     // The note each pad plays, by the default isomorphic layout.
@@ -136,7 +136,7 @@ TEST_F (MpeTest, TheZoneIsAnnouncedOnEntryOnACountChangeAndWithdrawnOnLeaving)
     for (const auto& step : steps)
     {
         step.change (data());
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         EXPECT_EQ (takeMidi(), step.expected) << step.what;
     }
 }
@@ -312,7 +312,7 @@ TEST_F (MpeTest, MonoModesPlayOneNoteOnAMemberChannel)
                 }
         }
         EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
-        manta->playerForTests().panic();
+        manta->playerForTests().takeSettingsEndingNotes();
         recorder->clear();
     }
 }
@@ -321,7 +321,7 @@ TEST_F (MpeTest, SlidersGoToTheManagerChannelOnTheMainPort)
 {
     useMpe (3);
     data().exprOut.store (true);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     takeMidi();
     manta->playerForTests().SliderEvent (0, 2000);
     const auto lines = takeMidi();
@@ -335,7 +335,7 @@ TEST_F (MpeTest, PanicEndsEveryNoteOnItsMemberChannel)
     pad (0, 105);
     pad (1, 105);
     takeMidi();
-    manta->playerForTests().panic();
+    manta->playerForTests().takeSettingsEndingNotes();
     const auto lines = takeMidi();
     for (const auto* expected : { "main ch2 off 30 v64", "main ch3 off 32 v64" })
         EXPECT_NE (std::find (lines.begin(), lines.end(), expected), lines.end()) << expected;
@@ -350,7 +350,7 @@ TEST_F (MpeTest, AFileInMpeModeRoundTripsAndAnnouncesItsZoneWhenLoaded)
     EXPECT_TRUE (text.contains ("mpeMembers=\"5\"")) << text;
 
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     takeMidi();
 
     ASSERT_EQ (data().loadFromText (text, "mpe.manta").outcome, FileResult::succeeded);
@@ -366,7 +366,7 @@ TEST_F (MpeTest, ThePanicButtonEndsEachNoteThenSilencesEveryChannelThenAnnounces
     pad (0, half);
     pad (1, half);
     takeMidi();
-    manta->panicButton();
+    manta->panic();
 
     Lines allNotesOff;
     for (int channel = 1; channel <= 16; ++channel)
@@ -376,9 +376,9 @@ TEST_F (MpeTest, ThePanicButtonEndsEachNoteThenSilencesEveryChannelThenAnnounces
 
     // Outside MPE no zone follows.
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     takeMidi();
-    manta->panicButton();
+    manta->panic();
     EXPECT_EQ (takeMidi(), allNotesOff);
 }
 
@@ -401,7 +401,7 @@ TEST_F (MpeTest, AReceiverThatConnectsHearsTheZoneAndHeldNotesPlayOn)
     {
         data().mpeMembers.store (6);
         data().expressionMode.store (c.mode);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         if (c.holding)
             pad (0, half);
         takeMidi();

@@ -194,7 +194,7 @@ TEST_F (OutputLogEngineTest, PlayingWithStandardOutputAFullPipeNeverWaits)
             if (i % 10 == 0)
                 manta->deviceForTests().SliderEvent (1, i);
         }
-        manta->panic();
+        manta->takeWholeSettings (true);
     });
     const bool returnedPromptly = playing.wait_for (std::chrono::milliseconds (testtime::limitMs (5000)))
                                   == std::future_status::ready;

@@ -92,7 +92,7 @@ protected:
         data().multiBendRange.store (how.bendRange);
         data().expressionMode.store (how.mode);
         data().tuning.set ({ scale.scale, scale.mapping });
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
         ASSERT_TRUE (manta->playerForTests().routingInForce().playsTuning()) << scale.name;
 
         context = std::string (scale.name) + ", " + (how.mode == ExpressionMode::mpe ? "MPE" : "Multi channel CC") + " on "

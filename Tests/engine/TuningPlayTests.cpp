@@ -73,14 +73,14 @@ protected:
         data().mpeMembers.store (channels);
         data().numMultiChannels.store (channels);
         data().expressionMode.store (mode);
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
     }
 
     void useTuning (const juce::String& scale, const juce::String& mapping = {})
     {
         ASSERT_TRUE (Tuning::of (TuningSettings { scale, mapping }).tuning.has_value());
         data().tuning.set ({ scale, mapping });
-        manta->playerForTests().settingsChanged();
+        manta->playerForTests().takeSettings();
     }
 
     void setNote (int pad, int note) { data().isoLayout.isoNote[static_cast<size_t> (pad)].store (note); }
@@ -161,7 +161,7 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
 
     // A new range: the notes end, the members hear it, and bends follow it.
     data().mpeBendRange.store (24);
-    manta->playerForTests().settingsChanged();
+    manta->playerForTests().takeSettings();
     const auto change = takeMidi();
     EXPECT_EQ (Lines (change.end() - 15, change.end()), rangeMessages (2, 4, 24));
     EXPECT_EQ (manta->playerForTests().noteAllocator().isSounding (0), false);
