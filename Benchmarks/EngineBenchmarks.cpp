@@ -3,6 +3,7 @@
 // an observer. Queuing the report on the virtual device is part of each
 // iteration; a real device costs one hidraw read instead.
 
+#include "EngineProbe.h"
 #include "MyManta.h"
 #include "VirtualManta.h"
 
@@ -25,7 +26,7 @@ struct Engine
         device = virtualmanta::plug (L"1");
         manta = std::make_unique<MyManta>();
         manta->midiOutput().addObserver (&observer);
-        manta->deviceForTests().Connect (0);
+        EngineProbe::device (*manta).Connect (0);
     }
 
     ~Engine()

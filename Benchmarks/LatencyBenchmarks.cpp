@@ -19,6 +19,7 @@
 // processor time while nobody plays, with the device streaming untouched
 // reports (1) or silent (0).
 
+#include "EngineProbe.h"
 #include "MyManta.h"
 #include "VirtualManta.h"
 
@@ -36,6 +37,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,27 @@ double threadCpuSeconds (juce::Thread& thread)
     timespec spent {};
     clock_gettime (clock, &spent);
     return static_cast<double> (spent.tv_sec) + static_cast<double> (spent.tv_nsec) * 1e-9;
+}
+
+// How often a thread of this process, found by its name, has been woken
+// (switched in after waiting, or taken off the processor) so far; -1 if none
+// has the name.
+long threadSwitches (const std::string& name)
+{
+    const auto tasks = juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false);
+    for (const auto& task : tasks)
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != juce::String (name))
+            continue;
+        long switches = 0;
+        juce::StringArray lines;
+        lines.addLines (task.getChildFile ("status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.contains ("ctxt_switches:"))
+                switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        return switches;
+    }
+    return -1;
 }
 
 // The system's scheduling, or none at all, and whether it was granted.
@@ -154,7 +177,7 @@ struct RunningEngine
         device = virtualmanta::plug (L"1");
         manta = std::make_unique<MyManta>();
         if (scheduling != nullptr)
-            manta->loopForTests().scheduling = scheduling;
+            EngineProbe::loop (*manta).scheduling = scheduling;
         if (pollInterval != defaultPollInterval)
             manta->model().pollInterval.store (pollInterval);
         manta->model().fastVel.store (true);
@@ -165,9 +188,9 @@ struct RunningEngine
         // connection only tells which pads are already held. The engine waits
         // the poll interval only once it has seen an event, so one touch
         // comes first, as it would from a player.
-        manta->deviceForTests().Connect (0);
-        manta->loopForTests().prepareForNewConnection();
-        manta->loopForTests().startThread();
+        EngineProbe::device (*manta).Connect (0);
+        EngineProbe::loop (*manta).prepareForNewConnection();
+        EngineProbe::loop (*manta).startThread();
         virtualmanta::queueReport (device, virtualmanta::buildReport ({}));
         queueToggle (0);
         queueToggle (1);
@@ -178,9 +201,9 @@ struct RunningEngine
 
     ~RunningEngine()
     {
-        manta->loopForTests().signalThreadShouldExit();
-        manta->loopForTests().notify();
-        manta->loopForTests().stopThread (2000);
+        EngineProbe::loop (*manta).signalThreadShouldExit();
+        EngineProbe::loop (*manta).notify();
+        EngineProbe::loop (*manta).stopThread (2000);
         manta->midiOutput().removeObserver (watched);
         manta.reset();
         virtualmanta::reset();
@@ -246,11 +269,11 @@ void measureReportToMidiLatency (benchmark::State& state, int pollInterval, Sche
     while (index < warmUpReports)
         stream();
 
-    const double cpuBefore = threadCpuSeconds (engine.manta->loopForTests());
+    const double cpuBefore = threadCpuSeconds (EngineProbe::loop (*engine.manta));
     const auto wallBefore = Clock::now();
     for (auto _ : state)
         stream();
-    const double cpuSpent = threadCpuSeconds (engine.manta->loopForTests()) - cpuBefore;
+    const double cpuSpent = threadCpuSeconds (EngineProbe::loop (*engine.manta)) - cpuBefore;
     const double wallSpent = std::chrono::duration<double> (Clock::now() - wallBefore).count();
 
     // The last reports may still be on their way.
@@ -292,20 +315,28 @@ void BM_ConnectedIdleCpu (benchmark::State& state)
     const bool streaming = state.range (1) != 0;
     const auto untouched = virtualmanta::buildReport ({});
 
-    const double cpuBefore = threadCpuSeconds (engine.manta->loopForTests());
+    const double cpuBefore = threadCpuSeconds (EngineProbe::loop (*engine.manta));
+    const long switchesBefore = threadSwitches (EngineLoop::threadName);
     const auto wallBefore = Clock::now();
     auto next = wallBefore;
+    long reports = 0;
     for (auto _ : state)
     {
         next += reportPeriod;
         std::this_thread::sleep_until (next);
         if (streaming)
+        {
             virtualmanta::queueReport (engine.device, untouched);
+            ++reports;
+        }
     }
-    const double cpuSpent = threadCpuSeconds (engine.manta->loopForTests()) - cpuBefore;
+    const double cpuSpent = threadCpuSeconds (EngineProbe::loop (*engine.manta)) - cpuBefore;
     const double wallSpent = std::chrono::duration<double> (Clock::now() - wallBefore).count();
+    const long switches = threadSwitches (EngineLoop::threadName) - switchesBefore;
 
     state.counters["engine_cpu_pct"] = 100.0 * cpuSpent / wallSpent;
+    // Per report while streaming, per millisecond while silent.
+    state.counters["wakeups_per_report"] = static_cast<double> (switches) / static_cast<double> (streaming ? reports : state.iterations());
     state.counters["midi"] = static_cast<double> (log.received());
 }
 BENCHMARK (BM_ConnectedIdleCpu)->ArgsProduct ({ { 1, 2, 3, 4, 5, 6 }, { 0, 1 } })->Iterations (2000)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -17,7 +17,7 @@ constexpr int ledWriteHangMs = 500;
 const char* const EngineLoop::ledsRefusedMessage = "The Manta does not accept LED updates: its LEDs cannot be set. Playing goes on.";
 
 EngineLoop::EngineLoop (MantaData& model, MidiIO& midi)
-    : juce::Thread ("MyMantaThread"), data (model), padPlayer (model, midi)
+    : juce::Thread (threadName), data (model), padPlayer (model, midi)
 {
     // A device that stops taking LED reports then holds up only that thread,
     // never the reads, and never the engine's exit for long.

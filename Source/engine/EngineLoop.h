@@ -44,6 +44,8 @@ class EngineLoop final : public juce::Thread
 {
 public:
     static constexpr int allPads = LedRequest::allPads;
+    // What the system shows for the thread (Linux keeps 15 characters).
+    static constexpr const char* threadName = "Padweave engine";
 
     EngineLoop (MantaData& model, MidiIO& midi);
     // Waits, without a time limit, for the thread to end; then the notes end

@@ -65,13 +65,10 @@ public:
     void watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers);
     static constexpr int receiverLookIntervalMs = 25;
 
-    // The parts themselves, for tests that play the engine as the device
-    // would, or look at what it did.
-    EngineLoop& loopForTests() { return loop; }
-    EngineDevice& deviceForTests() { return loop.device(); }
-    PadPlayer& playerForTests() { return loop.player(); }
-
 private:
+    // Tests reach the parts themselves through it.
+    friend class EngineProbe;
+
     MantaData data;
     MidiIO midi;
     EngineLoop loop { data, midi };

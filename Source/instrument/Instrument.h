@@ -150,11 +150,9 @@ public:
     // Said when a Manta is listed but cannot be opened.
     static const juce::String notOpenableMessage;
 
-    // The engine itself, for tests that play it as the device would. A view
-    // uses the members above.
-    MyManta& engineForTests() { return engine; }
-
 private:
+    // Tests reach the engine itself through it; a view uses the members above.
+    friend class InstrumentProbe;
     void tell (DeviceShown state, const juce::String& detail = {});
     void showConnected (int serial);
     void deviceLost();

@@ -1,3 +1,4 @@
+#include "InstrumentProbe.h"
 #include "E2EDriver.h"
 
 #include "Controls.h"
@@ -19,7 +20,7 @@ void E2EDriver::plugDevice()
 void E2EDriver::attach (MainContentComponent& mainPanel)
 {
     panel = &mainPanel;
-    panel->instrument().engineForTests().midiOutput().addObserver (&script);
+    InstrumentProbe::engine (panel->instrument()).midiOutput().addObserver (&script);
     startTimer (20);
 }
 
@@ -61,7 +62,7 @@ void E2EDriver::writeState()
     if (panel == nullptr)
         return;
 
-    const auto& data = panel->instrument().engineForTests().model();
+    const auto& data = InstrumentProbe::engine (panel->instrument()).model();
     const auto* connectButton = controls::find<juce::Button> (*panel, "connectButton");
     const auto* statusLabel = controls::find<juce::Label> (*panel, "statusLabel");
     const auto* deviceLabel = controls::find<juce::Label> (*panel, "deviceStateLabel");
@@ -76,7 +77,7 @@ void E2EDriver::writeState()
           << "arbNote0=" << data.arbLayout.arbNote[0].load() << "\n"
           << "editMode=" << numberOf (data.editMode.load()) << "\n"
           << "expressionMode=" << numberOf (data.expressionMode.load()) << "\n"
-          << "engine=" << (panel->instrument().engineForTests().loopForTests().isThreadRunning() ? "running" : "stopped") << "\n"
+          << "engine=" << (EngineProbe::loop (InstrumentProbe::engine (panel->instrument())).isThreadRunning() ? "running" : "stopped") << "\n"
           << "deviceState=" << DeviceScript::nameOf (panel->instrument().deviceStatus().state) << "\n"
           << "title=" << panel->getTopLevelComponent()->getName() << "\n"
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"

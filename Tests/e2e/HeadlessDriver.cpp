@@ -1,3 +1,4 @@
+#include "InstrumentProbe.h"
 #include "HeadlessDriver.h"
 
 HeadlessDriver::HeadlessDriver (const juce::File& folder, const juce::String& serial) : script (folder, serial)
@@ -17,7 +18,7 @@ void HeadlessDriver::plugDevice()
 void HeadlessDriver::attach (HeadlessProgram& programToDrive)
 {
     program = &programToDrive;
-    program->instrument().engineForTests().midiOutput().addObserver (&script);
+    InstrumentProbe::engine (program->instrument()).midiOutput().addObserver (&script);
     startTimer (20);
 }
 

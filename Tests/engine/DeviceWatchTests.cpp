@@ -2,6 +2,7 @@
 // none plays, the same way the Connect button does, and leaves the user's
 // disconnect alone.
 
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 
 #include <atomic>
@@ -72,7 +73,7 @@ protected:
     // pad 5 plays E (yellow).
     bool showsTheLayout (int device)
     {
-        const bool settled = waitUntil ([&] { return ! vm::writtenReports (device).empty() && ! manta->deviceForTests().MessageQueued(); });
+        const bool settled = waitUntil ([&] { return ! vm::writtenReports (device).empty() && ! EngineProbe::device (*manta).MessageQueued(); });
         if (! settled)
             return false;
         const auto last = vm::writtenReports (device).back();
@@ -204,7 +205,7 @@ TEST_F (DeviceWatchTest, TheUsersDisconnectStopsTheWatching)
     ASSERT_TRUE (manta->connect().connected);
     manta->disconnect();
     EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
-    ASSERT_TRUE (manta->loopForTests().waitForThreadToExit (2000));
+    ASSERT_TRUE (EngineProbe::loop (*manta).waitForThreadToExit (2000));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     // Plugged out and in again: still nobody looks.
@@ -214,7 +215,7 @@ TEST_F (DeviceWatchTest, TheUsersDisconnectStopsTheWatching)
     pumpFor (10 * watchMs);
     EXPECT_EQ (vm::enumerateCalls(), looks);
     EXPECT_EQ (vm::openHandles (again), 0);
-    EXPECT_FALSE (manta->deviceForTests().IsConnected());
+    EXPECT_FALSE (EngineProbe::device (*manta).IsConnected());
     EXPECT_TRUE (events.empty());
 
     // Until the user connects again.
@@ -234,7 +235,7 @@ TEST_F (DeviceWatchTest, DisconnectingWhileWaitingStopsTheWatching)
     vm::plug (L"3");
     pumpFor (10 * watchMs);
     EXPECT_EQ (vm::enumerateCalls(), looks);
-    EXPECT_FALSE (manta->deviceForTests().IsConnected());
+    EXPECT_FALSE (EngineProbe::device (*manta).IsConnected());
     EXPECT_EQ (status().state, DeviceState::disconnectedByUser);
 }
 
@@ -319,7 +320,7 @@ TEST_F (DeviceWatchTest, ConnectingAgainWhileTheLedsHangShowsConnectedOnlyWhenIt
     EXPECT_TRUE (result.connected || result.stillClosing);
 
     ASSERT_TRUE (waitUntil ([this] { return status().state == DeviceState::connected; }));
-    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
+    EXPECT_TRUE (EngineProbe::loop (*manta).isThreadRunning());
     touchAfterConnecting (device, 33, 105);
     EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "connected means playing";
 }
@@ -447,9 +448,9 @@ TEST_F (DeviceWatchTest, GeneratedComingsAndGoingsNeverLieAboutTheConnection)
             const bool consistent = waitUntil ([&] {
                 const auto status = engine->deviceStatus();
                 if (status.state != DeviceState::connected)
-                    return engine->loopForTests().isThreadRunning() || unmatchedNotes (log.messages()) == 0;
+                    return EngineProbe::loop (*engine).isThreadRunning() || unmatchedNotes (log.messages()) == 0;
                 const int reading = deviceOf (status.serial);
-                return reading != 0 && engine->loopForTests().isThreadRunning() && engine->deviceForTests().IsConnected()
+                return reading != 0 && EngineProbe::loop (*engine).isThreadRunning() && EngineProbe::device (*engine).IsConnected()
                        && vm::pendingReports (reading) == 0;
             });
             if (! consistent)
@@ -502,7 +503,7 @@ TEST_F (DeviceWatchTest, ConnectWhileTheLastConnectionStillClosesLeavesTheConnec
 
     ASSERT_TRUE (waitForEvents (1));
     EXPECT_EQ (events, (std::vector<std::string> { "connected 55" }));
-    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
+    EXPECT_TRUE (EngineProbe::loop (*manta).isThreadRunning());
     recorder->clear();
     touchAfterConnecting (device, 40, 105);
     EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64"));

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 
 #include <chrono>
@@ -30,12 +31,12 @@ void EngineTest::useStraightCurve()
 
 void EngineTest::pad (int id, int value)
 {
-    manta->deviceForTests().PadEvent (id / 8, id % 8, id, value);
+    EngineProbe::device (*manta).PadEvent (id / 8, id % 8, id, value);
 }
 
 void EngineTest::velocity (int id, int value)
 {
-    manta->deviceForTests().PadVelocityEvent (id / 8, id % 8, id, value);
+    EngineProbe::device (*manta).PadVelocityEvent (id / 8, id % 8, id, value);
 }
 
 Lines EngineTest::takeMidi()

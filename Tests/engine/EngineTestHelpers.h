@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineProbe.h"
 #include "MessageLoopWait.h"
 #include "MidiRecorder.h"
 #include "ModePrinting.h"
@@ -35,8 +36,8 @@ protected:
     Lines takeMidi();
 
     MantaData& data() { return manta->model(); }
-    NoteAllocator& notes() { return manta->playerForTests().noteAllocator(); }
-    std::array<int, PadPlayer::numPads>& lastSent() { return manta->playerForTests().expressionSender().lastSent; }
+    NoteAllocator& notes() { return EngineProbe::player (*manta).noteAllocator(); }
+    std::array<int, PadPlayer::numPads>& lastSent() { return EngineProbe::player (*manta).expressionSender().lastSent; }
 
     std::unique_ptr<MyManta> manta;
     std::unique_ptr<MidiRecorder> recorder;

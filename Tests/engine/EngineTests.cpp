@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 
 // Default isomorphic notes: pad 0 plays 30, pad 1 32, pad 2 34, pad 8 37.
@@ -10,7 +11,7 @@ TEST_F (EngineTest, FastVelocityTouchPlaysAndReleases)
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=64" })) << "later reports only change expression";
     pad (0, 107);
     EXPECT_TRUE (takeMidi().empty()) << "moved by less than 1 of 127: thinned";
-    EXPECT_EQ (manta->playerForTests().pressureOf (0), 107) << "a thinned value is still stored";
+    EXPECT_EQ (EngineProbe::player (*manta).pressureOf (0), 107) << "a thinned value is still stored";
     pad (0, 0);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 poly 30=0", "main ch1 off 30 v64" })) << "the pressure ends at 0, then the note";
 }
@@ -65,10 +66,10 @@ TEST_F (EngineTest, MantaVelocityThroughTheDecoder)
     state.pads[33] = 120;
     auto report = virtualmanta::buildReport (state);
     auto copy = report;
-    manta->deviceForTests().FrameReceived (reinterpret_cast<signed char*> (copy.data()));
+    EngineProbe::device (*manta).FrameReceived (reinterpret_cast<signed char*> (copy.data()));
     EXPECT_TRUE (takeMidi().empty());
     copy = report;
-    manta->deviceForTests().FrameReceived (reinterpret_cast<signed char*> (copy.data()));
+    EngineProbe::device (*manta).FrameReceived (reinterpret_cast<signed char*> (copy.data()));
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 on 56 v" + std::to_string (Manta::CalculateVelocity (120, 120)) }));
 }
 
@@ -302,26 +303,26 @@ TEST_F (EngineTest, BadExpressionModeIsRejectedBeforeTheValueIsStored)
     {
         EXPECT_STREQ (e.what(), "Invalid expressionmode");
     }
-    EXPECT_EQ (manta->playerForTests().pressureOf (0), 0);
+    EXPECT_EQ (EngineProbe::player (*manta).pressureOf (0), 0);
 }
 
 TEST_F (EngineTest, Sliders)
 {
     data().slider1CC.store (7);
-    manta->deviceForTests().SliderEvent (1, 4095);
-    manta->deviceForTests().SliderEvent (0, 1000);
-    manta->deviceForTests().SliderEvent (0, 4096);
-    manta->deviceForTests().SliderEvent (0, 65535);
+    EngineProbe::device (*manta).SliderEvent (1, 4095);
+    EngineProbe::device (*manta).SliderEvent (0, 1000);
+    EngineProbe::device (*manta).SliderEvent (0, 4096);
+    EngineProbe::device (*manta).SliderEvent (0, 65535);
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 7=127", "main ch1 cc 2=31" }));
-    EXPECT_THROW (manta->deviceForTests().SliderEvent (2, 10), std::invalid_argument);
+    EXPECT_THROW (EngineProbe::device (*manta).SliderEvent (2, 10), std::invalid_argument);
 }
 
 TEST_F (EngineTest, PortamentoControllerHalvesItsOwnSliderOnly)
 {
     CapturedLines captured;
-    manta->deviceForTests().SliderEvent (0, 4095);
-    manta->deviceForTests().SliderEvent (1, 4095);
-    manta->deviceForTests().SliderEvent (1, 5000);
+    EngineProbe::device (*manta).SliderEvent (0, 4095);
+    EngineProbe::device (*manta).SliderEvent (1, 4095);
+    EngineProbe::device (*manta).SliderEvent (1, 5000);
     const auto printed = captured.text();
     EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc 2=127", "main ch1 cc 5=63" }));
     EXPECT_NE (printed.find ("porta change64 5000 \n"), std::string::npos) << printed;
@@ -341,7 +342,7 @@ TEST_F (EngineTest, SliderRangesByController)
     {
         data().slider0CC.store (c.slider0CC);
         data().slider1CC.store (c.slider1CC);
-        manta->deviceForTests().SliderEvent (c.slider, c.position);
+        EngineProbe::device (*manta).SliderEvent (c.slider, c.position);
         const int controller = c.slider == 0 ? c.slider0CC : c.slider1CC;
         EXPECT_EQ (takeMidi(), (Lines { "main ch1 cc " + std::to_string (controller) + "=" + std::to_string (c.expected) }))
             << "slider " << c.slider << " at " << c.position << " with CC " << c.slider0CC << " and " << c.slider1CC;
@@ -353,7 +354,7 @@ TEST_F (EngineTest, SlidersFollowTheExpressionPort)
     data().slider0CC.store (10);
     data().slider1CC.store (7);
     manta->midiOutput().expOut = true;
-    manta->deviceForTests().SliderEvent (0, 64);
+    EngineProbe::device (*manta).SliderEvent (0, 64);
     EXPECT_EQ (takeMidi(), (Lines { "exp ch1 cc 10=2" }));
 }
 
@@ -362,20 +363,20 @@ TEST_F (EngineTest, DeviceButtonsTransposeTheActiveLayout)
     struct Case { int button, pad0; };
     for (const auto c : { Case { 1, 42 }, Case { 0, 30 }, Case { 3, 31 }, Case { 2, 30 } })
     {
-        manta->deviceForTests().ButtonVelocityEvent (c.button, 100);
+        EngineProbe::device (*manta).ButtonVelocityEvent (c.button, 100);
         EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "button " << c.button;
-        manta->deviceForTests().ButtonVelocityEvent (c.button, 0);
+        EngineProbe::device (*manta).ButtonVelocityEvent (c.button, 0);
         EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "the release does nothing";
     }
 
     data().isoLayout.isoNote[5].store (116);
-    manta->deviceForTests().ButtonVelocityEvent (1, 100);
+    EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
     EXPECT_EQ (data().isoLayout.isoNote[5].load(), 128) << "no wrapping: beyond MIDI the pad is silent";
-    manta->deviceForTests().ButtonVelocityEvent (0, 100);
+    EngineProbe::device (*manta).ButtonVelocityEvent (0, 100);
     EXPECT_EQ (data().isoLayout.isoNote[5].load(), 116) << "and plays again when moved back";
-    manta->deviceForTests().ButtonVelocityEvent (1, 100);
+    EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
     EXPECT_EQ (data().ledRequest.load(), 50);
-    EXPECT_THROW (manta->deviceForTests().ButtonVelocityEvent (4, 100), std::invalid_argument);
+    EXPECT_THROW (EngineProbe::device (*manta).ButtonVelocityEvent (4, 100), std::invalid_argument);
     EXPECT_TRUE (takeMidi().empty());
 }
 
@@ -385,25 +386,25 @@ TEST_F (EngineTest, DeviceOctaveButtonsStopBeforeEveryPadFallsSilent)
     // leave pad 0 on 126, the ninth would silence every pad.
     for (int press = 0; press < 14; ++press)
     {
-        manta->deviceForTests().ButtonVelocityEvent (1, 100);
-        manta->deviceForTests().ButtonVelocityEvent (1, 0);
+        EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
+        EngineProbe::device (*manta).ButtonVelocityEvent (1, 0);
     }
     EXPECT_EQ (data().isoLayout.isoNote[0].load(), 126);
     EXPECT_EQ (data().status.lastMessage(), "Transposition stops here: no pad would play a MIDI note (0 to 127)");
-    manta->deviceForTests().ButtonVelocityEvent (0, 100);
+    EngineProbe::device (*manta).ButtonVelocityEvent (0, 100);
     EXPECT_EQ (data().isoLayout.isoNote[0].load(), 114) << "and the way back is open";
 }
 
 TEST_F (EngineTest, EventsChooseTheWaitBetweenPolls)
 {
     data().pollInterval.store (3);
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 5);
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), 5);
     velocity (0, 50);
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 5) << "a velocity event does not count";
-    manta->deviceForTests().SliderEvent (0, 10);
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 3);
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), 5) << "a velocity event does not count";
+    EngineProbe::device (*manta).SliderEvent (0, 10);
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), 3);
     data().pollInterval.store (0);
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 1) << "never a busy loop";
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), 1) << "never a busy loop";
 }
 
 // ---- no stuck notes ----
@@ -502,10 +503,10 @@ TEST_F (EngineTest, ClosingTheConnectionEndsEverySoundingNote)
     pad (1, 105);
     pad (2, 105);
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 3);
-    manta->playerForTests().connectionEnded();
+    EngineProbe::player (*manta).connectionEnded();
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     const auto sent = recorder->size();
-    manta->playerForTests().connectionEnded();
+    EngineProbe::player (*manta).connectionEnded();
     EXPECT_EQ (recorder->size(), sent) << "nothing is ended twice";
 }
 
@@ -517,7 +518,7 @@ TEST_F (EngineTest, ChangingTheRoutingEndsTheNotesOnTheRoutingTheyStartedWith)
     pad (1, 105);
     takeMidi();
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     EXPECT_EQ (takeMidi(), (Lines { "main ch2 cc 7=0", "main ch2 off 30 v64", "main ch3 cc 7=0", "main ch3 off 32 v64" }));
     pad (0, 120);
     EXPECT_TRUE (takeMidi().empty()) << "a pad held through the change stays silent until touched again";
@@ -627,7 +628,7 @@ TEST_P (EveryModePlaysTheReportItHandles, TouchHarderRelease)
     data().expressionMode.store (c.mode);
     data().ccToUse.store (c.controller);
     data().fastVel.store (! c.deviceVelocity);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     takeMidi();
 
     pad (0, 105);
@@ -672,9 +673,9 @@ TEST_F (EngineTest, APadHeldThroughAPanicStaysSilentInEveryModeUntilTouchedAgain
                              ExpressionMode::mpe, ExpressionMode::off })
     {
         data().expressionMode.store (mode);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
         pad (0, 105);
-        manta->playerForTests().takeSettingsEndingNotes();
+        EngineProbe::player (*manta).takeSettingsEndingNotes();
         takeMidi();
 
         pad (0, 150);
@@ -701,13 +702,13 @@ TEST_F (EngineTest, APadHeldWhenTheDeviceConnectsPlaysOnlyAfterAFreshTouch)
         virtualmanta::DeviceState state;
         state.pads[0] = value;
         auto bytes = virtualmanta::buildReport (state);
-        manta->deviceForTests().FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
+        EngineProbe::device (*manta).FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
     };
     for (const auto mode : { ExpressionMode::polyAftertouch, ExpressionMode::ccOneChannel, ExpressionMode::mpe })
     {
         data().expressionMode.store (mode);
-        manta->playerForTests().takeSettings();
-        manta->loopForTests().prepareForNewConnection();
+        EngineProbe::player (*manta).takeSettings();
+        EngineProbe::loop (*manta).prepareForNewConnection();
         takeMidi();
 
         report (100);
@@ -733,10 +734,10 @@ TEST_F (EngineTest, EveryPadValueIsKeptForTheWindowMutedOrNot)
     EXPECT_NE (data().touches.changes(), before) << "the window sees that something moved";
 
     // A pad held when the device connects is silent, but it is pressed all the same.
-    manta->playerForTests().connectionStarted();
+    EngineProbe::player (*manta).connectionStarted();
     EXPECT_EQ (data().touches.valueOf (12), 0) << "a new connection starts untouched";
     pad (20, 90);
-    ASSERT_TRUE (manta->playerForTests().isMuted (20));
+    ASSERT_TRUE (EngineProbe::player (*manta).isMuted (20));
     EXPECT_EQ (data().touches.valueOf (20), 90);
 
     pad (20, 0);
@@ -750,7 +751,7 @@ namespace
 void sendReport (MyManta& manta, const virtualmanta::DeviceState& state)
 {
     auto bytes = virtualmanta::buildReport (state);
-    manta.deviceForTests().FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
+    EngineProbe::device (manta).FrameReceived (reinterpret_cast<signed char*> (bytes.data()));
 }
 
 int noteOnsOf (const Lines& lines, int note)
@@ -794,7 +795,7 @@ TEST_P (OneTouchStartsOneNote, WhenTheVelocityModeChangesBeforeTheDevicesVelocit
     data().polyMono.store (c.polyMono);
     data().fastVel.store (c.fastAtTouch);
     data().expressionMode.store (ExpressionMode::off);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
 
     virtualmanta::DeviceState state;
     state.pads[0] = 100;
@@ -838,7 +839,7 @@ TEST_F (EngineTest, ATouchWaitingForItsVelocityPlaysWhenItArrivesAfterAChange)
     // Nothing sounded yet, so nothing was held through the change.
     struct Change { const char* what; std::function<void (MyManta&)> make; Lines expected; };
     const Change changes[] {
-        { "a change of routing", [] (MyManta& m) { m.model().expressionMode.store (ExpressionMode::ccOneChannel); m.playerForTests().takeSettings(); },
+        { "a change of routing", [] (MyManta& m) { m.model().expressionMode.store (ExpressionMode::ccOneChannel); EngineProbe::player (m).takeSettings(); },
           { "main ch1 on 30 v90", "main ch1 pressure 60" } },
         { "a panic", [] (MyManta& m) { m.takeWholeSettings (true); }, { "main ch1 on 30 v90", "main ch1 poly 30=60" } },
     };
@@ -847,7 +848,7 @@ TEST_F (EngineTest, ATouchWaitingForItsVelocityPlaysWhenItArrivesAfterAChange)
         SCOPED_TRACE (change.what);
         data().expressionMode.store (ExpressionMode::polyAftertouch);
         data().fastVel.store (false);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
         pad (0, 100);
         change.make (*manta);
         takeMidi();
@@ -873,7 +874,7 @@ TEST_F (EngineTest, FourteenBitExpressionEndsWithZeroOnBothHalvesAfterAValueBelo
         data().expressionMode.store (c.mode);
         data().ccToUse.store (1);
         data().hirescc.store (true);
-        manta->playerForTests().takeSettingsEndingNotes();
+        EngineProbe::player (*manta).takeSettingsEndingNotes();
         pad (0, 105);
         pad (0, 1);
         const auto pressed = takeMidi();
@@ -913,7 +914,7 @@ TEST_F (EngineTest, PadsSharingANoteKeepANoteEachWhereEveryNoteHasItsChannel)
         SCOPED_TRACE (::testing::PrintToString (mode));
         data().expressionMode.store (mode);
         data().ccToUse.store (-1);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
         pad (6, 105);
         pad (16, 105);
         const int first = notes().soundingChannelOf (6), second = notes().soundingChannelOf (16);
@@ -961,7 +962,7 @@ TEST_P (RestoredMonoNote, ComesBackWithItsOwnVelocityAndItsPadsExpression)
     data().polyMono.store (GetParam().polyMono);
     data().expressionMode.store (GetParam().mode);
     data().ccToUse.store (11);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     pad (0, 105);
     pad (0, 180);
     pad (1, 150);

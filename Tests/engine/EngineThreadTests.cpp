@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
 #include "ModePrinting.h"
@@ -50,17 +51,17 @@ protected:
     void connectAndStart()
     {
         device = vm::plug (L"4242");
-        manta->deviceForTests().Connect (0);
-        manta->loopForTests().startThread();
+        EngineProbe::device (*manta).Connect (0);
+        EngineProbe::loop (*manta).startThread();
     }
 
     void stop()
     {
         if (manta == nullptr)
             return;
-        manta->loopForTests().signalThreadShouldExit();
-        manta->loopForTests().notify();
-        manta->loopForTests().stopThread (testtime::limitMs (3000));
+        EngineProbe::loop (*manta).signalThreadShouldExit();
+        EngineProbe::loop (*manta).notify();
+        EngineProbe::loop (*manta).stopThread (testtime::limitMs (3000));
     }
 
     std::vector<Frame> frames() const
@@ -74,7 +75,7 @@ protected:
     // Waits until the engine has written everything it queued.
     bool waitForFramesToSettle (size_t atLeast)
     {
-        return waitUntil ([&] { return frames().size() >= atLeast && ! manta->deviceForTests().MessageQueued(); });
+        return waitUntil ([&] { return frames().size() >= atLeast && ! EngineProbe::device (*manta).MessageQueued(); });
     }
 
     bool waitForMidi (const std::string& line)
@@ -160,7 +161,7 @@ TEST_F (EngineThreadTest, PlaysFromTheDevice)
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
     vm::queueReport (device, reportWithPad (33, 0));
     ASSERT_TRUE (waitForMidi ("main ch1 off 56 v64"));
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), data().pollInterval.load());
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), data().pollInterval.load());
 }
 
 TEST_F (EngineThreadTest, UnpluggedMidPlay)
@@ -172,20 +173,20 @@ TEST_F (EngineThreadTest, UnpluggedMidPlay)
 
     vm::unplug (device);
     // The engine ends on its own, without the message thread doing anything.
-    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
+    EXPECT_TRUE (EngineProbe::loop (*manta).waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (disconnections, 0) << "the panel hears of it on the message thread";
     EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
 
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0) << "the sounding note was ended";
-    EXPECT_FALSE (manta->deviceForTests().IsConnected());
+    EXPECT_FALSE (EngineProbe::device (*manta).IsConnected());
     EXPECT_EQ (vm::openHandles (device), 0);
 
     // Plugged in again: a new run of the thread with the same engine state.
     recorder->clear();
     device = vm::plug (L"4242");
-    manta->deviceForTests().Connect (0);
-    manta->loopForTests().startThread();
-    EXPECT_EQ (manta->loopForTests().pollWaitMs(), 4) << "events were seen before";
+    EngineProbe::device (*manta).Connect (0);
+    EngineProbe::loop (*manta).startThread();
+    EXPECT_EQ (EngineProbe::loop (*manta).pollWaitMs(), 4) << "events were seen before";
     vm::queueReport (device, reportWithPad (33, 0));
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
@@ -199,8 +200,8 @@ TEST_F (EngineThreadTest, UserDisconnectEndsNotesDarkensLedsAndClosesTheDevice)
     vm::queueReport (device, reportWithPad (33, 105));
     ASSERT_TRUE (waitForMidi ("main ch1 on 56 v64"));
 
-    manta->loopForTests().signalThreadShouldExit(); // what the connect button does
-    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
+    EngineProbe::loop (*manta).signalThreadShouldExit(); // what the connect button does
+    EXPECT_TRUE (EngineProbe::loop (*manta).waitForThreadToExit (testtime::limitMs (3000)));
     EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
     EXPECT_TRUE (padsAndButtonsDark (frames().back()));
     EXPECT_EQ (vm::openHandles (device), 0);
@@ -212,18 +213,18 @@ TEST_F (EngineThreadTest, ExitRightAfterAnLedUpdateLeavesTheLedsDark)
     // The engine's exit path with an LED update still queued, as it is when
     // the thread is told to stop between queueing a picture and writing it.
     device = vm::plug (L"4242");
-    manta->deviceForTests().Connect (0);
-    manta->deviceForTests().SetLEDControl (Manta::Bit0Control, true);
-    manta->deviceForTests().SetPadLED (Manta::Red, 5);
-    manta->deviceForTests().SetPadLED (Manta::Yellow, 9);
-    ASSERT_TRUE (manta->deviceForTests().MessageQueued()) << "the scenario needs frames waiting";
+    EngineProbe::device (*manta).Connect (0);
+    EngineProbe::device (*manta).SetLEDControl (Manta::Bit0Control, true);
+    EngineProbe::device (*manta).SetPadLED (Manta::Red, 5);
+    EngineProbe::device (*manta).SetPadLED (Manta::Yellow, 9);
+    ASSERT_TRUE (EngineProbe::device (*manta).MessageQueued()) << "the scenario needs frames waiting";
     const size_t writtenBefore = frames().size();
 
-    manta->loopForTests().onExit();
+    EngineProbe::loop (*manta).onExit();
 
     ASSERT_GT (frames().size(), writtenBefore);
     EXPECT_TRUE (padsAndButtonsDark (frames().back())) << "the dark frame goes out last";
-    EXPECT_FALSE (manta->deviceForTests().MessageQueued()) << "no stale frame waits for the next connection";
+    EXPECT_FALSE (EngineProbe::device (*manta).MessageQueued()) << "no stale frame waits for the next connection";
     EXPECT_EQ (vm::openHandles (device), 0);
 }
 
@@ -268,7 +269,7 @@ TEST_F (EngineThreadTest, ErrorsAreReportedOnceAndPlayingGoesOn)
     data().polyMono.store (PolyMono::polyphonic);
     vm::queueReport (device, reportWithPad (40, 105));
     EXPECT_TRUE (waitForMidi ("main ch1 on 61 v64")) << "the engine carries on";
-    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
+    EXPECT_TRUE (EngineProbe::loop (*manta).isThreadRunning());
 }
 
 TEST_F (EngineThreadTest, AnLedWriteThatHangsHoldsUpNeitherPlayingNorQuitting)
@@ -325,9 +326,9 @@ TEST_P (LedWriteFailureTest, FailedLedWritesLoseTheMantaOnlyWhenItIsGone)
 
     if (gone)
     {
-        EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (testtime::limitMs (3000)));
+        EXPECT_TRUE (EngineProbe::loop (*manta).waitForThreadToExit (testtime::limitMs (3000)));
         EXPECT_TRUE (waitUntil ([this] { return disconnections == 1; }));
-        EXPECT_FALSE (manta->deviceForTests().IsConnected());
+        EXPECT_FALSE (EngineProbe::device (*manta).IsConnected());
         return;
     }
 
@@ -336,7 +337,7 @@ TEST_P (LedWriteFailureTest, FailedLedWritesLoseTheMantaOnlyWhenItIsGone)
     EXPECT_TRUE (waitForMidi ("main ch1 on 56 v64")) << "the Manta goes on playing";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_EQ (disconnections, 0);
-    EXPECT_TRUE (manta->loopForTests().isThreadRunning());
+    EXPECT_TRUE (EngineProbe::loop (*manta).isThreadRunning());
     EXPECT_EQ (statusMessages.size(), 1) << "said once: " << statusMessages.joinIntoString (" | ");
 }
 
@@ -505,6 +506,6 @@ TEST_F (EngineThreadTest, AClosedDeviceLeavesNoPadPressed)
     EXPECT_EQ (data().touches.valueOf (33), 105);
 
     vm::unplug (device);
-    EXPECT_TRUE (manta->loopForTests().waitForThreadToExit (3000));
+    EXPECT_TRUE (EngineProbe::loop (*manta).waitForThreadToExit (3000));
     EXPECT_EQ (data().touches.valueOf (33), 0) << "the window shows no pad held on a device that is gone";
 }

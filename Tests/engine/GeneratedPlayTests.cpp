@@ -13,6 +13,7 @@
 // note they sound must sound at its key's pitch in the tuning in force. A
 // failure prints its seed and the steps that led to it.
 
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
 #include "PitchReceivers.h"
@@ -53,7 +54,7 @@ public:
     {
         if (port != MidiIO::Port::main)
             return;
-        const auto& routing = manta.playerForTests().routingInForce();
+        const auto& routing = EngineProbe::player (manta).routingInForce();
         const std::pair<int, int> channelsAndRange { routing.channelsPerNote, juce::jmax (1, routing.bendRange) };
         if (routing.expressionMode == ExpressionMode::multiChannelCc && channelsSetUpFor != channelsAndRange)
         {
@@ -70,7 +71,7 @@ public:
     // notes it heard start.
     std::vector<std::string> pitchErrors (std::vector<HeardNote> expected, PitchTally& tally) const
     {
-        const auto& routing = manta.playerForTests().routingInForce();
+        const auto& routing = EngineProbe::player (manta).routingInForce();
         if (! heardEveryNote)
         {
             const auto heard = state.notes();
@@ -115,7 +116,7 @@ public:
         data.ccToUse = padControllerChoices[pick (0, 4)];
         data.hirescc = chance (50);
         data.thin = chance (50) ? 1.0f : 0.0f;
-        manta.playerForTests().takeSettings();
+        EngineProbe::player (manta).takeSettings();
         interrupted();
         log ("start: polyMono " + std::to_string (numberOf (data.polyMono.load())) + ", fastVel "
              + std::to_string (data.fastVel.load()) + ", expressionMode " + std::to_string (numberOf (data.expressionMode.load()))
@@ -138,7 +139,7 @@ public:
         if (std::uniform_int_distribution<int> (0, 24) (tuningRandom) == 0)
             changeTuning();
         noteHeldPadsIfRoutingChanged();
-        checker.perNoteChannels = manta.playerForTests().routingInForce().hasChannelPerNote();
+        checker.perNoteChannels = EngineProbe::player (manta).routingInForce().hasChannelPerNote();
 
         const int kind = pick (0, 99);
         if (kind < 45)
@@ -169,7 +170,7 @@ public:
     // What the engine must hold after every step; empty when all is well.
     std::string engineProblems() const
     {
-        auto& notes = manta.playerForTests().noteAllocator();
+        auto& notes = EngineProbe::player (manta).noteAllocator();
         for (int pad : heldThroughAnInterruption)
             if (notes.isSounding (pad))
                 return "pad " + std::to_string (pad) + " sounds though it was held through a panic or a change";
@@ -205,7 +206,7 @@ public:
         if (const auto problem = heardPitchProblems(); ! problem.empty())
             return problem;
 
-        const auto& routing = manta.playerForTests().routingInForce();
+        const auto& routing = EngineProbe::player (manta).routingInForce();
         const int zoneWanted = routing.expressionMode == ExpressionMode::mpe ? routing.channelsPerNote : 0;
         if (checker.zone() != zoneWanted)
             return "the zone announced last has " + std::to_string (checker.zone()) + " member channels, not "
@@ -239,8 +240,8 @@ public:
     // with no tuning the key itself.
     std::string heardPitchProblems() const
     {
-        auto& notes = manta.playerForTests().noteAllocator();
-        const bool tuned = manta.playerForTests().routingInForce().playsTuning();
+        auto& notes = EngineProbe::player (manta).noteAllocator();
+        const bool tuned = EngineProbe::player (manta).routingInForce().playsTuning();
         std::vector<HeardNote> expected;
         for (int pad = 0; pad < 48; ++pad)
         {
@@ -292,7 +293,7 @@ private:
         touchedNow.clear();
 
         auto report = vm::buildReport (state);
-        manta.deviceForTests().FrameReceived (reinterpret_cast<signed char*> (report.data()));
+        EngineProbe::device (manta).FrameReceived (reinterpret_cast<signed char*> (report.data()));
     }
 
     // A pad's value for the next report, and what the hand does.
@@ -387,7 +388,7 @@ private:
         std::vector<int> sharing;
         for (int heldPad : held)
             for (int pad = 0; pad < 48; ++pad)
-                if (held.count (pad) == 0 && manta.playerForTests().noteAllocator().noteOfPad (pad) == manta.playerForTests().noteAllocator().noteOfPad (heldPad))
+                if (held.count (pad) == 0 && EngineProbe::player (manta).noteAllocator().noteOfPad (pad) == EngineProbe::player (manta).noteAllocator().noteOfPad (heldPad))
                     sharing.push_back (pad);
         if (sharing.empty())
         {
@@ -503,8 +504,8 @@ private:
             case 17: loadFile(); break;
             case 18:
                 log ("the device connects again and reports the pads and sliders as they are");
-                manta.playerForTests().connectionEnded();
-                manta.loopForTests().prepareForNewConnection();
+                EngineProbe::player (manta).connectionEnded();
+                EngineProbe::loop (manta).prepareForNewConnection();
                 // Every pad the first report shows held is silent until touched again.
                 interrupted();
                 heldThroughAnInterruption.insert (held.begin(), held.end());
@@ -513,7 +514,7 @@ private:
                 break;
             case 19:
                 log ("nothing changes but the settings are applied");
-                manta.playerForTests().takeSettings();
+                EngineProbe::player (manta).takeSettings();
                 break;
         }
         noteHeldPadsIfRoutingChanged();
@@ -527,8 +528,8 @@ private:
         log ("a receiver connects");
         connectedLater = std::make_unique<ListeningSynthesisers> (manta, false);
         const int before = checker.zoneAnnouncements;
-        manta.playerForTests().receiverConnected();
-        const bool mpe = manta.playerForTests().routingInForce().expressionMode == ExpressionMode::mpe;
+        EngineProbe::player (manta).receiverConnected();
+        const bool mpe = EngineProbe::player (manta).routingInForce().expressionMode == ExpressionMode::mpe;
         if (mpe && checker.zoneAnnouncements == before)
             throw std::runtime_error ("the zone was not sent again to a receiver that connected");
     }
@@ -575,8 +576,8 @@ private:
     // one bend step), or, when no tuning plays, unbent on its key.
     std::string pitchProblems() const
     {
-        auto& notes = manta.playerForTests().noteAllocator();
-        const auto& routing = manta.playerForTests().routingInForce();
+        auto& notes = EngineProbe::player (manta).noteAllocator();
+        const auto& routing = EngineProbe::player (manta).routingInForce();
         for (int pad = 0; pad < 48; ++pad)
         {
             if (! notes.isSounding (pad))
@@ -610,7 +611,7 @@ private:
         }
         else
         {
-            manta.playerForTests().takeSettings();
+            EngineProbe::player (manta).takeSettings();
         }
     }
 
@@ -641,13 +642,13 @@ private:
         for (int pad : held)
             if (started.count (pad) != 0)
                 heldThroughAnInterruption.insert (pad);
-        routingSeen = manta.playerForTests().routingInForce();
+        routingSeen = EngineProbe::player (manta).routingInForce();
         checker.perNoteChannels = routingSeen.hasChannelPerNote();
     }
 
     void noteHeldPadsIfRoutingChanged()
     {
-        if (manta.playerForTests().routingInForce() != routingSeen)
+        if (EngineProbe::player (manta).routingInForce() != routingSeen)
             interrupted();
     }
 
@@ -663,7 +664,7 @@ private:
     std::set<int> started;       // held pads whose touch has started its note
     std::set<int> touchedBefore; // held pads touched before the coming report
     std::set<int> touchedNow;    // pads the coming report touches
-    NoteRouting routingSeen = manta.playerForTests().routingInForce();
+    NoteRouting routingSeen = EngineProbe::player (manta).routingInForce();
     std::vector<std::string> steps;
     std::unique_ptr<ListeningSynthesisers> fromTheStart;
     std::unique_ptr<ListeningSynthesisers> connectedLater;

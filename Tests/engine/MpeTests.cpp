@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
 
@@ -107,7 +108,7 @@ protected:
     {
         data().mpeMembers.store (memberChannels);
         data().expressionMode.store (ExpressionMode::mpe);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
     }
 
     // The note each pad plays, by the default isomorphic layout.
@@ -136,7 +137,7 @@ TEST_F (MpeTest, TheZoneIsAnnouncedOnEntryOnACountChangeAndWithdrawnOnLeaving)
     for (const auto& step : steps)
     {
         step.change (data());
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
         EXPECT_EQ (takeMidi(), step.expected) << step.what;
     }
 }
@@ -257,7 +258,7 @@ TEST_F (MpeTest, ASharedChannelReachesTheReceiverAsItsNotesLargestPressure)
     {
         const int channel = notes().soundingChannelOf (p);
         auto& largest = largestOnChannel[channel];
-        largest = std::max (largest, manta->playerForTests().expressionSender().expressionValue (values[p]));
+        largest = std::max (largest, EngineProbe::player (*manta).expressionSender().expressionValue (values[p]));
     }
     std::vector<Receiver::Note> expected;
     for (int p = 0; p < 12; ++p)
@@ -312,7 +313,7 @@ TEST_F (MpeTest, MonoModesPlayOneNoteOnAMemberChannel)
                 }
         }
         EXPECT_EQ (unmatchedNotes (recorder->messages()), 0);
-        manta->playerForTests().takeSettingsEndingNotes();
+        EngineProbe::player (*manta).takeSettingsEndingNotes();
         recorder->clear();
     }
 }
@@ -321,9 +322,9 @@ TEST_F (MpeTest, SlidersGoToTheManagerChannelOnTheMainPort)
 {
     useMpe (3);
     data().exprOut.store (true);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     takeMidi();
-    manta->playerForTests().SliderEvent (0, 2000);
+    EngineProbe::player (*manta).SliderEvent (0, 2000);
     const auto lines = takeMidi();
     ASSERT_EQ (lines.size(), 1u);
     EXPECT_EQ (lines[0].rfind ("main ch1 cc ", 0), 0u) << lines[0];
@@ -335,7 +336,7 @@ TEST_F (MpeTest, PanicEndsEveryNoteOnItsMemberChannel)
     pad (0, 105);
     pad (1, 105);
     takeMidi();
-    manta->playerForTests().takeSettingsEndingNotes();
+    EngineProbe::player (*manta).takeSettingsEndingNotes();
     const auto lines = takeMidi();
     for (const auto* expected : { "main ch2 off 30 v64", "main ch3 off 32 v64" })
         EXPECT_NE (std::find (lines.begin(), lines.end(), expected), lines.end()) << expected;
@@ -350,7 +351,7 @@ TEST_F (MpeTest, AFileInMpeModeRoundTripsAndAnnouncesItsZoneWhenLoaded)
     EXPECT_TRUE (text.contains ("mpeMembers=\"5\"")) << text;
 
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     takeMidi();
 
     ASSERT_EQ (data().loadFromText (text, "mpe.manta").outcome, FileResult::succeeded);
@@ -376,7 +377,7 @@ TEST_F (MpeTest, ThePanicButtonEndsEachNoteThenSilencesEveryChannelThenAnnounces
 
     // Outside MPE no zone follows.
     data().expressionMode.store (ExpressionMode::polyAftertouch);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     takeMidi();
     manta->panic();
     EXPECT_EQ (takeMidi(), allNotesOff);
@@ -401,12 +402,12 @@ TEST_F (MpeTest, AReceiverThatConnectsHearsTheZoneAndHeldNotesPlayOn)
     {
         data().mpeMembers.store (6);
         data().expressionMode.store (c.mode);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
         if (c.holding)
             pad (0, half);
         takeMidi();
 
-        manta->playerForTests().receiverConnected();
+        EngineProbe::player (*manta).receiverConnected();
         EXPECT_EQ (takeMidi(), c.expected) << c.what;
         EXPECT_EQ (notes().isSounding (0), c.holding) << c.what << ": a held note plays on";
 
@@ -420,7 +421,7 @@ TEST_F (MpeTest, ASynthesiserConnectedLaterPlaysMpeWithEachPadsPressure)
     useMpe (15);
     // The synthesiser hears only what is sent once it is connected.
     recorder->clear();
-    manta->playerForTests().receiverConnected();
+    EngineProbe::player (*manta).receiverConnected();
     pad (0, half);
     pad (1, full);
     pad (1, tenth);

@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "OutputLog.h"
 
@@ -192,7 +193,7 @@ TEST_F (OutputLogEngineTest, PlayingWithStandardOutputAFullPipeNeverWaits)
             pad (id, 0);
             velocity (id, 0);
             if (i % 10 == 0)
-                manta->deviceForTests().SliderEvent (1, i);
+                EngineProbe::device (*manta).SliderEvent (1, i);
         }
         manta->takeWholeSettings (true);
     });

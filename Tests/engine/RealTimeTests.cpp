@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "RealTimeScheduling.h"
 
@@ -98,17 +99,17 @@ TEST_F (EngineTest, TheEngineThreadAsksAsItStartsAndTheLogSaysSo)
 {
     CapturedLines lines;
     StandInScheduling system (0, EPERM);
-    manta->loopForTests().scheduling = &system;
+    EngineProbe::loop (*manta).scheduling = &system;
     virtualmanta::plug (L"77");
     for (int connection = 1; connection <= 2; ++connection)
     {
-        manta->deviceForTests().Connect (0);
-        manta->loopForTests().startThread();
+        EngineProbe::device (*manta).Connect (0);
+        EngineProbe::loop (*manta).startThread();
         ASSERT_TRUE (waitUntil ([&] { return system.threads().size() == static_cast<size_t> (connection); }));
-        const auto engineThread = manta->loopForTests().getThreadId();
-        manta->loopForTests().signalThreadShouldExit();
-        manta->loopForTests().notify();
-        ASSERT_TRUE (manta->loopForTests().stopThread (testtime::limitMs (3000)));
+        const auto engineThread = EngineProbe::loop (*manta).getThreadId();
+        EngineProbe::loop (*manta).signalThreadShouldExit();
+        EngineProbe::loop (*manta).notify();
+        ASSERT_TRUE (EngineProbe::loop (*manta).stopThread (testtime::limitMs (3000)));
         EXPECT_EQ (system.threads().back(), engineThread);
     }
     EXPECT_NE (system.threads().front(), juce::Thread::getCurrentThreadId());

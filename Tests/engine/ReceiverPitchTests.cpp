@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "PitchReceivers.h"
 
@@ -92,8 +93,8 @@ protected:
         data().multiBendRange.store (how.bendRange);
         data().expressionMode.store (how.mode);
         data().tuning.set ({ scale.scale, scale.mapping });
-        manta->playerForTests().takeSettings();
-        ASSERT_TRUE (manta->playerForTests().routingInForce().playsTuning()) << scale.name;
+        EngineProbe::player (*manta).takeSettings();
+        ASSERT_TRUE (EngineProbe::player (*manta).routingInForce().playsTuning()) << scale.name;
 
         context = std::string (scale.name) + ", " + (how.mode == ExpressionMode::mpe ? "MPE" : "Multi channel CC") + " on "
                   + std::to_string (how.channels) + " channels, range " + std::to_string (how.bendRange);
@@ -183,7 +184,7 @@ TEST_F (ReceiverPitchTest, EveryNoteSoundsAtItsScalePitchOnBothReceiversHoweverI
 
             // Synthesisers that connect now, having missed every bend so far.
             connectReceivers (how);
-            manta->playerForTests().receiverConnected();
+            EngineProbe::player (*manta).receiverConnected();
             for (int p = 0; p < pads; ++p)
             {
                 strike (p, "after a receiver connected");

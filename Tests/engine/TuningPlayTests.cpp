@@ -1,3 +1,4 @@
+#include "EngineProbe.h"
 #include "EngineTestHelpers.h"
 #include "PitchBends.h"
 
@@ -73,14 +74,14 @@ protected:
         data().mpeMembers.store (channels);
         data().numMultiChannels.store (channels);
         data().expressionMode.store (mode);
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
     }
 
     void useTuning (const juce::String& scale, const juce::String& mapping = {})
     {
         ASSERT_TRUE (Tuning::of (TuningSettings { scale, mapping }).tuning.has_value());
         data().tuning.set ({ scale, mapping });
-        manta->playerForTests().takeSettings();
+        EngineProbe::player (*manta).takeSettings();
     }
 
     void setNote (int pad, int note) { data().isoLayout.isoNote[static_cast<size_t> (pad)].store (note); }
@@ -161,10 +162,10 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
 
     // A new range: the notes end, the members hear it, and bends follow it.
     data().mpeBendRange.store (24);
-    manta->playerForTests().takeSettings();
+    EngineProbe::player (*manta).takeSettings();
     const auto change = takeMidi();
     EXPECT_EQ (Lines (change.end() - 15, change.end()), rangeMessages (2, 4, 24));
-    EXPECT_EQ (manta->playerForTests().noteAllocator().isSounding (0), false);
+    EXPECT_EQ (EngineProbe::player (*manta).noteAllocator().isSounding (0), false);
     pad (0, 0);
     pad (0, 105);
     const auto again = expectedFor (edoPitch (19, 61), 24);
@@ -176,7 +177,7 @@ TEST_F (TuningPlayTest, MpeMembersHearTheRangeAfterTheZoneAndEachNoteItsBendFirs
 
     // A receiver that connects later hears the zone, then the range, then
     // each member's bend, the sounding note's as it was sent.
-    manta->playerForTests().receiverConnected();
+    EngineProbe::player (*manta).receiverConnected();
     const auto connected = takeMidi();
     const auto announced = joined (zoneMessage (3), rangeMessages (2, 4, 24));
     ASSERT_EQ (connected.size(), announced.size() + 3) << ::testing::PrintToString (connected);

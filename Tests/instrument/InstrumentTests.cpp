@@ -1,6 +1,7 @@
 // The instrument without a window: what it does with settings files, with
 // edits while notes sound, and what it tells its listeners.
 
+#include "InstrumentProbe.h"
 #include "Instrument.h"
 #include "SettingsFileMaker.h"
 #include "TestTime.h"
@@ -69,13 +70,13 @@ protected:
     juce::File settingsFile (const juce::String& name, int channel) { return settingsFileWithChannel (folder.get(), name, channel); }
 
     MantaData& model() { return instrument->model(); }
-    MyManta& engine() { return instrument->engineForTests(); }
-    bool sounding (int pad) { return engine().playerForTests().noteAllocator().isSounding (pad); }
+    MyManta& engine() { return InstrumentProbe::engine (*instrument); }
+    bool sounding (int pad) { return EngineProbe::player (engine()).noteAllocator().isSounding (pad); }
     // A pad held, as the device reports it.
     void hold (int pad)
     {
-        engine().deviceForTests().PadEvent (0, 0, pad, 0);
-        engine().deviceForTests().PadEvent (0, 0, pad, 150);
+        EngineProbe::device (engine()).PadEvent (0, 0, pad, 0);
+        EngineProbe::device (engine()).PadEvent (0, 0, pad, 150);
         ASSERT_TRUE (sounding (pad));
     }
 

@@ -1,5 +1,6 @@
 // Undo and redo of the user's edits, and the keys that reach them.
 
+#include "InstrumentProbe.h"
 #include "ArbEditor.h"
 #include "EditorTestHelpers.h"
 #include "IsoEditor.h"
@@ -303,28 +304,28 @@ TEST_F (HistoryTest, ANewEditDropsWhatCouldBeRedone)
 
 TEST_F (HistoryTest, UndoingALoadEndsHeldNotesAsLoadingDoes)
 {
-    MidiRecorder recorder (instrument->engineForTests().midiOutput());
+    MidiRecorder recorder (InstrumentProbe::engine (*instrument).midiOutput());
     data().expressionMode.store (ExpressionMode::off);
     const auto file = settingsFile ([] (MantaSettings& s) { s.channel = 3; s.expressionMode = ExpressionMode::off; });
     topBar().chooseFileToLoad = [file] { return file; };
     topBar().loadSettings();
 
-    instrument->engineForTests().deviceForTests().PadEvent (0, 0, 0, 150);
-    ASSERT_TRUE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (0));
+    EngineProbe::device (InstrumentProbe::engine (*instrument)).PadEvent (0, 0, 0, 150);
+    ASSERT_TRUE (EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (0));
     panel->undo();
-    EXPECT_FALSE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (0));
+    EXPECT_FALSE (EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (0));
     const auto lines = recorder.lines();
     EXPECT_NE (std::find (lines.begin(), lines.end(), "main ch3 off 30 v64"), lines.end())
         << "ended on the channel it started on";
 
     // A layout edit's undo leaves a held note alone, as the edit itself does.
-    instrument->engineForTests().deviceForTests().PadEvent (0, 0, 1, 0);
-    instrument->engineForTests().deviceForTests().PadEvent (0, 0, 1, 150);
-    ASSERT_TRUE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (1));
+    EngineProbe::device (InstrumentProbe::engine (*instrument)).PadEvent (0, 0, 1, 0);
+    EngineProbe::device (InstrumentProbe::engine (*instrument)).PadEvent (0, 0, 1, 150);
+    ASSERT_TRUE (EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (1));
     button (*panel, "octaveUpButton").triggerClick();
     pump();
     panel->undo();
-    EXPECT_TRUE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (1));
+    EXPECT_TRUE (EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (1));
 }
 
 TEST_F (HistoryTest, SaveAndLoadKeys)

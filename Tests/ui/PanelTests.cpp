@@ -1,3 +1,4 @@
+#include "InstrumentProbe.h"
 #include "EditorTestHelpers.h"
 #include "LayoutEditor.h"
 #include "LineGraph.h"
@@ -78,7 +79,7 @@ protected:
         panel.reset();
         instrument = std::make_unique<Instrument> (Instrument::Options {});
         panel = std::make_unique<MainContentComponent> (*instrument);
-        recorder = std::make_unique<MidiRecorder> (instrument->engineForTests().midiOutput());
+        recorder = std::make_unique<MidiRecorder> (InstrumentProbe::engine (*instrument).midiOutput());
     }
 
     MantaData& data() { return instrument->model(); }
@@ -224,7 +225,7 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (status(), "double click to add or remove points") << "the first editor's hint replaces the connection message";
     EXPECT_TRUE (button (*panel, "expGraphButton").getToggleState());
     EXPECT_TRUE (isShown (*panel, "lineGraph"));
-    EXPECT_FALSE (instrument->engineForTests().loopForTests().isThreadRunning());
+    EXPECT_FALSE (EngineProbe::loop (InstrumentProbe::engine (*instrument)).isThreadRunning());
 
     EXPECT_EQ (box (*panel, "channelBox").getSelectedId(), 1);
     EXPECT_EQ (box (*panel, "channelBox").getItemText (15), "ch 16");
@@ -244,7 +245,7 @@ TEST_F (PanelTest, StartsCompleteWithoutAManta)
     EXPECT_EQ (box (*panel, "ccToUseBox").getText(), "Pad Chan Press");
     EXPECT_EQ (box (*panel, "expOutBox").getText(), "Normal");
     EXPECT_FALSE (instrument->model().exprOut.load());
-    EXPECT_FALSE (instrument->engineForTests().midiOutput().expOut.load());
+    EXPECT_FALSE (InstrumentProbe::engine (*instrument).midiOutput().expOut.load());
     EXPECT_EQ (box (*panel, "fileBox").getText(), "file");
     EXPECT_EQ (box (*panel, "expOutBox").getTooltip(),
                "Exp Out sends expression messages to alternate midi output for separate processing.  Doesn't apply to PolyAfter");
@@ -266,8 +267,8 @@ TEST_F (PanelTest, ConnectsAtStartWhenAMantaIsPlugged)
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Disconnect") << "what a click will do";
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 1234 connected");
-    EXPECT_EQ (instrument->engineForTests().deviceForTests().GetSerialNumber(), 1234);
-    EXPECT_TRUE (instrument->engineForTests().loopForTests().isThreadRunning());
+    EXPECT_EQ (EngineProbe::device (InstrumentProbe::engine (*instrument)).GetSerialNumber(), 1234);
+    EXPECT_TRUE (EngineProbe::loop (InstrumentProbe::engine (*instrument)).isThreadRunning());
     EXPECT_EQ (status(), "double click to add or remove points");
     for (int i = 0; i < testtime::limitMs (100) && vm::writtenReports (device).empty(); ++i)
         pump (10);
@@ -297,7 +298,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Disconnected");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Disconnected");
-    EXPECT_TRUE (instrument->engineForTests().loopForTests().waitForThreadToExit (testtime::limitMs (2000)));
+    EXPECT_TRUE (EngineProbe::loop (InstrumentProbe::engine (*instrument)).waitForThreadToExit (testtime::limitMs (2000)));
     EXPECT_EQ (vm::openHandles (device), 0);
 
     click (button (*panel, "connectButton"));
@@ -305,7 +306,7 @@ TEST_F (PanelTest, ConnectButtonTogglesTheConnection)
     EXPECT_TRUE (button (*panel, "connectButton").getToggleState());
     EXPECT_EQ (status(), "Connected successfully to serial 77");
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Manta 77 connected");
-    EXPECT_TRUE (instrument->engineForTests().loopForTests().isThreadRunning());
+    EXPECT_TRUE (EngineProbe::loop (InstrumentProbe::engine (*instrument)).isThreadRunning());
 }
 
 TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
@@ -314,7 +315,7 @@ TEST_F (PanelTest, ConnectWithoutAMantaSaysSo)
     click (button (*panel, "connectButton"));
     EXPECT_EQ (status(), "Could not find an attached Manta; waiting for one to be plugged in");
     EXPECT_FALSE (button (*panel, "connectButton").getToggleState());
-    EXPECT_EQ (instrument->engineForTests().deviceStatus().state, DeviceState::waiting);
+    EXPECT_EQ (InstrumentProbe::engine (*instrument).deviceStatus().state, DeviceState::waiting);
     EXPECT_EQ (text (label (*panel, "deviceStateLabel")), "Waiting for the Manta");
 }
 
@@ -322,7 +323,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 {
     const int device = vm::plug (L"5");
     makePanel();
-    instrument->engineForTests().connection().watchIntervalMs.store (20);
+    InstrumentProbe::engine (*instrument).connection().watchIntervalMs.store (20);
     vm::unplug (device);
     const juce::String lost ("The Manta was unexpectedly disconnected; waiting for it to come back");
     for (int i = 0; i < 100 && status() != lost; ++i)
@@ -344,7 +345,7 @@ TEST_F (PanelTest, LostDeviceIsReportedAndReconnectsByItself)
 TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 {
     makePanel();
-    instrument->engineForTests().connection().watchIntervalMs.store (20);
+    InstrumentProbe::engine (*instrument).connection().watchIntervalMs.store (20);
     const int device = vm::plug (L"1234");
     for (int i = 0; i < 100 && ! button (*panel, "connectButton").getToggleState(); ++i)
         pump (10);
@@ -365,45 +366,45 @@ TEST_F (PanelTest, PluggedInAfterStartConnectsWithoutAClick)
 TEST_F (PanelTest, AClickOnConnectJustAfterTheWatcherConnectedKeepsTheConnection)
 {
     makePanel();
-    instrument->engineForTests().connection().watchIntervalMs.store (20);
+    InstrumentProbe::engine (*instrument).connection().watchIntervalMs.store (20);
     vm::plug (L"88");
     // The watcher connects; the window has not heard of it yet, since the
     // message loop does not run.
-    for (int i = 0; i < 300 && instrument->engineForTests().deviceStatus().state != DeviceState::connected; ++i)
+    for (int i = 0; i < 300 && InstrumentProbe::engine (*instrument).deviceStatus().state != DeviceState::connected; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     auto& connectButton = button (*panel, "connectButton");
     ASSERT_FALSE (connectButton.getToggleState()) << "the button still offers to connect";
 
     connectButton.onClick(); // the user's click, handled before the news
     EXPECT_TRUE (connectButton.getToggleState());
-    EXPECT_TRUE (instrument->engineForTests().isPlaying());
+    EXPECT_TRUE (InstrumentProbe::engine (*instrument).isPlaying());
     EXPECT_EQ (status(), "Connected successfully to serial 88");
     pump();
     EXPECT_TRUE (connectButton.getToggleState());
-    EXPECT_TRUE (instrument->engineForTests().isPlaying());
-    EXPECT_EQ (instrument->engineForTests().deviceStatus().state, DeviceState::connected);
+    EXPECT_TRUE (InstrumentProbe::engine (*instrument).isPlaying());
+    EXPECT_EQ (InstrumentProbe::engine (*instrument).deviceStatus().state, DeviceState::connected);
 }
 
 TEST_F (PanelTest, AfterTheUsersDisconnectAReplugDoesNotConnect)
 {
     const int device = vm::plug (L"77");
     makePanel();
-    instrument->engineForTests().connection().watchIntervalMs.store (20);
+    InstrumentProbe::engine (*instrument).connection().watchIntervalMs.store (20);
     click (button (*panel, "connectButton"));
     ASSERT_EQ (status(), "Disconnected");
-    ASSERT_TRUE (instrument->engineForTests().loopForTests().waitForThreadToExit (2000));
+    ASSERT_TRUE (EngineProbe::loop (InstrumentProbe::engine (*instrument)).waitForThreadToExit (2000));
     vm::unplug (device);
     vm::plug (L"77");
     pump (300);
     EXPECT_EQ (button (*panel, "connectButton").getButtonText(), "Connect");
     EXPECT_EQ (status(), "Disconnected");
-    EXPECT_FALSE (instrument->engineForTests().deviceForTests().IsConnected());
+    EXPECT_FALSE (EngineProbe::device (InstrumentProbe::engine (*instrument)).IsConnected());
 }
 
 TEST_F (PanelTest, AMantaThatCannotBeOpenedIsNamedOnce)
 {
     makePanel();
-    instrument->engineForTests().connection().watchIntervalMs.store (20);
+    InstrumentProbe::engine (*instrument).connection().watchIntervalMs.store (20);
     struct Heard final : Instrument::Listener
     {
         void instrumentMessage (const juce::String& message) override { lines.push_back (message); }
@@ -447,11 +448,11 @@ TEST_P (PanelBoxes, ChangeTheModel)
     const auto& c = GetParam();
     makePanel();
     choose (box (*panel, "expressionModeBox"), c.expressionMode);
-    instrument->engineForTests().deviceForTests().PadEvent (0, 4, 4, 99); // a held note, which some changes end
-    ASSERT_TRUE (instrument->engineForTests().playerForTests().noteAllocator().isSounding (4));
+    EngineProbe::device (InstrumentProbe::engine (*instrument)).PadEvent (0, 4, 4, 99); // a held note, which some changes end
+    ASSERT_TRUE (EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (4));
     choose (c.box (*panel), c.id);
     EXPECT_TRUE (c.applied (*panel));
-    EXPECT_EQ (! instrument->engineForTests().playerForTests().noteAllocator().isSounding (4), c.endsHeldNotes);
+    EXPECT_EQ (! EngineProbe::player (InstrumentProbe::engine (*instrument)).noteAllocator().isSounding (4), c.endsHeldNotes);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -478,14 +479,14 @@ INSTANTIATE_TEST_SUITE_P (
         BoxCase { "HiRes", [] (auto& p) -> juce::ComboBox& { return box (p, "hiResBox"); }, 2,
                   [] (auto& p) { return p.instrument().model().hirescc.load(); }, true },
         BoxCase { "ExpOut", [] (auto& p) -> juce::ComboBox& { return box (p, "expOutBox"); }, 2,
-                  [] (auto& p) { return p.instrument().model().exprOut.load() && p.instrument().engineForTests().midiOutput().expOut.load(); }, true },
+                  [] (auto& p) { return p.instrument().model().exprOut.load() && InstrumentProbe::engine (p.instrument()).midiOutput().expOut.load(); }, true },
         BoxCase { "ExpressionMode", [] (auto& p) -> juce::ComboBox& { return box (p, "expressionModeBox"); }, 4,
                   [] (auto& p) { return p.instrument().model().expressionMode.load() == ExpressionMode::off; }, true },
         BoxCase { "MultiChannels", [] (auto& p) -> juce::ComboBox& { return box (p, "numMultiChannelsBox"); }, 13,
                   [] (auto& p) { return p.instrument().model().numMultiChannels.load() == 13; }, false },
         // A new zone ends the notes that sound in the old one.
         BoxCase { "MpeMembers", [] (auto& p) -> juce::ComboBox& { return box (p, "mpeMembersBox"); }, 1,
-                  [] (auto& p) { return p.instrument().model().mpeMembers.load() == 1 && p.instrument().engineForTests().playerForTests().routingInForce().channelsPerNote == 1; },
+                  [] (auto& p) { return p.instrument().model().mpeMembers.load() == 1 && EngineProbe::player (InstrumentProbe::engine (p.instrument())).routingInForce().channelsPerNote == 1; },
                   true, 5 }),
     [] (const ::testing::TestParamInfo<BoxCase>& param) { return std::string (param.param.name); });
 
@@ -608,10 +609,10 @@ TEST_F (PanelTest, PanicSendsAllNotesOffAndEndsHeldNotes)
 {
     makePanel();
     data().expressionMode.store (ExpressionMode::off);
-    instrument->engineForTests().deviceForTests().PadEvent (0, 0, 0, 150);
+    EngineProbe::device (InstrumentProbe::engine (*instrument)).PadEvent (0, 0, 0, 150);
     recorder->clear();
     data().exprOut.store (true);
-    instrument->engineForTests().midiOutput().expOut.store (true);
+    InstrumentProbe::engine (*instrument).midiOutput().expOut.store (true);
     click (button (*panel, "panicButton"));
     const auto sent = recorder->messages();
     ASSERT_EQ (sent.size(), 17u);
@@ -888,7 +889,7 @@ INSTANTIATE_TEST_SUITE_P (
                   } },
         LoadCase { "Routing", [] (auto& s) { s.exprOut = true; s.expressionMode = ExpressionMode::ccOneChannel; s.hirescc = true; s.ccToUse = 7; }, [] (auto& p) {
                       EXPECT_EQ (box (p, "expOutBox").getText(), "Exp Out");
-                      EXPECT_TRUE (p.instrument().engineForTests().midiOutput().expOut.load());
+                      EXPECT_TRUE (InstrumentProbe::engine (p.instrument()).midiOutput().expOut.load());
                       EXPECT_EQ (box (p, "hiResBox").getText(), "14bit CC");
                       EXPECT_TRUE (box (p, "expOutBox").isEnabled());
                   } },

@@ -2,6 +2,7 @@
 // state area, the activity lights, the status line, and text that fits at
 // every window size.
 
+#include "InstrumentProbe.h"
 #include "EditorTestHelpers.h"
 #include "MainComponent.h"
 #include "PanelLook.h"
@@ -35,8 +36,8 @@ protected:
     // As on a machine without an ALSA sequencer, whatever this one has.
     void losePorts()
     {
-        instrument->engineForTests().midiOutput().mainOutput.reset();
-        instrument->engineForTests().midiOutput().expOutput.reset();
+        InstrumentProbe::engine (*instrument).midiOutput().mainOutput.reset();
+        InstrumentProbe::engine (*instrument).midiOutput().expOutput.reset();
         topBar().showMidiState();
     }
 
@@ -92,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (StateTest, TheMidiStateAtStartIsWhatThePortsAre)
 {
-    const bool open = instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::main) && instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::expression);
-    const bool closed = ! instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::main) && ! instrument->engineForTests().midiOutput().isOpen (MidiIO::Port::expression);
+    const bool open = InstrumentProbe::engine (*instrument).midiOutput().isOpen (MidiIO::Port::main) && InstrumentProbe::engine (*instrument).midiOutput().isOpen (MidiIO::Port::expression);
+    const bool closed = ! InstrumentProbe::engine (*instrument).midiOutput().isOpen (MidiIO::Port::main) && ! InstrumentProbe::engine (*instrument).midiOutput().isOpen (MidiIO::Port::expression);
     EXPECT_EQ (midiState() == "MIDI out", open);
     EXPECT_EQ (midiState() == midiMissing, closed);
 }

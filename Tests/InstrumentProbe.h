@@ -1,0 +1,11 @@
+#pragma once
+
+#include "EngineProbe.h"
+#include "Instrument.h"
+
+// The tests' way to the engine an instrument plays with. A friend of Instrument.
+class InstrumentProbe final
+{
+public:
+    static MyManta& engine (Instrument& instrument) { return instrument.engine; }
+};
