@@ -88,9 +88,9 @@ double threadCpuSeconds (juce::Thread& thread)
     return static_cast<double> (spent.tv_sec) + static_cast<double> (spent.tv_nsec) * 1e-9;
 }
 
-// How often a thread of this process, found by its name, has been woken
-// (switched in after waiting, or taken off the processor) so far; -1 if none
-// has the name.
+// How often a thread of this process, found by its name, has gone to sleep
+// waiting (and so been woken again) so far; -1 if none has the name. Being
+// taken off the processor by another busy process does not count.
 long threadSwitches (const std::string& name)
 {
     const auto tasks = juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false);
@@ -102,7 +102,7 @@ long threadSwitches (const std::string& name)
         juce::StringArray lines;
         lines.addLines (task.getChildFile ("status").loadFileAsString());
         for (const auto& line : lines)
-            if (line.contains ("ctxt_switches:"))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
                 switches += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         return switches;
     }

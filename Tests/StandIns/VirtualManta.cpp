@@ -180,19 +180,26 @@ std::string pathOf (int device)
     return pathFor (device);
 }
 
+// The reader is woken after the lock is let go, as a device's interrupt
+// wakes a reader of hidraw once: woken under the lock, it would wake, find
+// the lock taken and sleep again, and a benchmark would count that too.
 void queueReport (int device, const Report& report)
 {
     auto& w = world();
-    std::lock_guard<std::mutex> lock (w.mutex);
-    deviceOrThrow (w, device).input.emplace_back (report.begin(), report.end());
+    {
+        std::lock_guard<std::mutex> lock (w.mutex);
+        deviceOrThrow (w, device).input.emplace_back (report.begin(), report.end());
+    }
     w.inputChanged.notify_all();
 }
 
 void queueShortReport (int device, const std::vector<unsigned char>& bytes)
 {
     auto& w = world();
-    std::lock_guard<std::mutex> lock (w.mutex);
-    deviceOrThrow (w, device).input.push_back (bytes);
+    {
+        std::lock_guard<std::mutex> lock (w.mutex);
+        deviceOrThrow (w, device).input.push_back (bytes);
+    }
     w.inputChanged.notify_all();
 }
 
