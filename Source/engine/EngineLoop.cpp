@@ -61,7 +61,7 @@ int EngineLoop::pollWaitMs() const
 
 void EngineLoop::run()
 {
-    logLine ("running  \n");
+    logDebugLine ("running  \n");
     useRealTimeIfAllowed (*scheduling);
     ledsRefusedTold = false;
 
@@ -78,7 +78,7 @@ void EngineLoop::run()
         }
         catch (const MantaCommunicationException&)
         {
-            logLine ("MantaCommunicationException\n");
+            logDebugLine ("MantaCommunicationException\n");
             deviceLost.store (true);
             signalThreadShouldExit();
         }
@@ -118,16 +118,16 @@ void EngineLoop::run()
 
 void EngineLoop::onExit()
 {
-    logLine ("exiting thread  \n");
+    logDebugLine ("exiting thread  \n");
 
     try
     {
         darkenLeds();
-        logLine ("should have cleared leds \n");
+        logDebugLine ("should have cleared leds \n");
     }
     catch (const MantaCommunicationException&)
     {
-        logLine ("MantaCommunicationException\n");
+        logDebugLine ("MantaCommunicationException\n");
     }
     catch (const std::exception& e)
     {
@@ -238,7 +238,7 @@ void EngineDevice::SetPadLED (LedColour colour, int pad)
         case LedColour::yellow: Manta::SetPadLED (Yellow, pad); return;
         case LedColour::red: Manta::SetPadLED (Red, pad); return;
     }
-    logLine ("invalid led value = ", numberOf (colour), " pad = ", pad, " \n");
+    logDebugLine ("invalid led value = ", numberOf (colour), " pad = ", pad, " \n");
     throw std::invalid_argument (modeNumbers<LedColour>.error);
 }
 
