@@ -177,7 +177,8 @@ waitFor "the pad played" midiAtLeast 1 '^main ch1 off '
 # A second copy, of either program, finds the Manta taken: it says by whom
 # and starts nothing.
 code=0
-PADWEAVE_E2E_DIR="$out/second-copy" "${emulator[@]}" "$app" "$settings" > "$out/second-copy.txt" 2>&1 || code=$?
+PADWEAVE_E2E_DIR="$out/second-copy" timeout $((10 * scale)) "${emulator[@]}" "$app" "$settings" > "$out/second-copy.txt" 2>&1 \
+    || code=$?
 [ $code -eq 4 ] || { cat "$out/second-copy.txt"; fail "a second copy exited with $code, not 4"; }
 grep -qxF "padweave-headless: the Manta is played by padweave-headless (process $pid); not starting a second copy" \
     "$out/second-copy.txt" || { cat "$out/second-copy.txt"; fail "the second copy did not say who plays"; }
