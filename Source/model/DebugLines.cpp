@@ -10,9 +10,9 @@ std::atomic<bool> linesShown { true };
 
 namespace debuglines
 {
-void show (bool shown) noexcept
+void show (bool wanted) noexcept
 {
-    linesShown.store (shown, std::memory_order_relaxed);
+    linesShown.store (wanted, std::memory_order_relaxed);
 }
 
 bool shown() noexcept

@@ -12,7 +12,7 @@ namespace debuglines
 {
 // Shown until told otherwise. Any thread may ask; the program tells it once,
 // before it starts.
-void show (bool shown) noexcept;
+void show (bool wanted) noexcept;
 bool shown() noexcept;
 
 // std::cout while the lines are shown, else a stream that takes and writes
