@@ -39,6 +39,10 @@ target_link_libraries(PadweaveJuceBase
     PRIVATE juce::juce_audio_devices juce::juce_data_structures
     PUBLIC juce::juce_recommended_config_flags)
 target_compile_definitions(PadweaveJuceBase PUBLIC ${PADWEAVE_JUCE_DEFINITIONS})
+# JUCE names its sequencer client after the running JUCEApplication, and
+# "JUCE" where there is none: the program without a window has none, and
+# "aconnect Padweave:0 ..." must find it all the same.
+target_compile_definitions(PadweaveJuceBase PRIVATE JUCE_ALSA_MIDI_NAME=JUCE_APPLICATION_NAME_STRING)
 padweave_use_juce_modules(PadweaveJuceBase ${PADWEAVE_JUCE_BASE_MODULES})
 
 add_library(PadweaveJuceGui STATIC)

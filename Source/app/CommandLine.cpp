@@ -7,6 +7,7 @@
 namespace
 {
 const juce::String connectOption ("--connect");
+const juce::String connectExpressionOption ("--connect-exp");
 const juce::String tuningOption ("--tuning");
 const juce::String keymapOption ("--keymap");
 
@@ -15,12 +16,20 @@ bool takesValue (CommandLine::Program program, const juce::String& argument)
 {
     const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
     return option == tuningOption || option == keymapOption
-           || (option == connectOption && program == CommandLine::Program::headless);
+           || ((option == connectOption || option == connectExpressionOption) && program == CommandLine::Program::headless);
+}
+
+// The options that stand alone and only the program without a window takes.
+bool isHeadlessFlag (CommandLine::Program program, const juce::String& argument)
+{
+    return program == CommandLine::Program::headless && (argument == "--verbose" || argument == "--list");
 }
 
 juce::String valueNameOf (const juce::String& option)
 {
-    return option == connectOption ? "a pattern, e.g. --connect \"FLUID Synth\"" : "a file name after it";
+    return option == connectOption || option == connectExpressionOption
+               ? "a pattern, e.g. " + option + " \"FLUID Synth\""
+               : "a file name after it";
 }
 
 CommandLine::Parsed usageError (const juce::String& error)
@@ -36,6 +45,7 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
 {
     Parsed parsed;
     bool optionsEnded = false;
+    bool listing = false;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
@@ -66,8 +76,14 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
                 return usageError (option + " needs a value that is not empty");
             if (option == connectOption)
                 parsed.connectPatterns.add (value);
+            else if (option == connectExpressionOption)
+                parsed.expressionConnectPatterns.add (value);
             else
                 (option == tuningOption ? parsed.tuning : parsed.keymap) = value;
+        }
+        else if (isOption && isHeadlessFlag (program, argument))
+        {
+            (argument == "--list" ? listing : parsed.verbose) = true;
         }
         else if (isOption)
         {
@@ -88,6 +104,14 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
     }
     if (parsed.keymap.isNotEmpty() && parsed.tuning.isEmpty())
         return usageError (keymapOption + " needs " + tuningOption + " with it");
+    if (listing)
+    {
+        // Only prints and ends: whatever would be played or connected is a mistake.
+        if (parsed.file.isNotEmpty() || parsed.tuning.isNotEmpty() || ! parsed.connectPatterns.isEmpty()
+            || ! parsed.expressionConnectPatterns.isEmpty())
+            return usageError ("--list takes nothing else but --verbose");
+        parsed.action = Action::listPorts;
+    }
     return parsed;
 }
 
@@ -127,7 +151,9 @@ juce::String CommandLine::usage (Program program)
     }
     else
     {
-        text << "Usage: " << name << " [--connect PATTERN]... [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+        text << "Usage: " << name << " [--connect PATTERN]... [--connect-exp PATTERN]... [--verbose]\n"
+             << "                         [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+             << "       " << name << " --list\n"
              << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
              << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
              << "LEDs and plays on the MIDI ports \"MantaMainOut\" and \"MantaExpOut\". It\n"
@@ -141,7 +167,13 @@ juce::String CommandLine::usage (Program program)
     if (program == Program::headless)
         text << "  --connect PATTERN\n"
              << "                connect the MIDI output to each destination whose\n"
-             << "                \"client:port\" name matches; may be given more than once\n";
+             << "                \"client:port\" name matches; may be given more than once\n"
+             << "  --connect-exp PATTERN\n"
+             << "                the same for the expression output \"MantaExpOut\"\n"
+             << "  --list        print the MIDI destinations and sources as \"client:port\"\n"
+             << "                names, as --connect takes them, and exit\n"
+             << "  --verbose     write the developers' lines too, not only one line for\n"
+             << "                each change of state\n";
     text << "  --tuning FILE.scl\n"
          << "                play the Scala scale in FILE.scl (each note bent on its own\n"
          << "                channel: MPE or Multi channel CC)\n"
@@ -166,6 +198,7 @@ int CommandLine::answer (Program program, const Parsed& parsed, std::ostream& ou
             err << executableName (program) << ": " << parsed.error << "\n"
                 << "Try \"" << executableName (program) << " --help\" for more." << std::endl;
             return usageErrorStatus;
+        case Action::listPorts: // the program without a window lists them itself
         case Action::run:
             break;
     }

@@ -5,8 +5,9 @@
 #include <iosfwd>
 
 // What the command line asks of either program: run (with a settings file,
-// a tuning, and for the headless program the MIDI destinations to connect), or only
-// print the help or the version, or a usage error. Read before anything
+// a tuning, and for the headless program the MIDI destinations to connect and
+// how much to say), or only print the help, the version or (headless) the
+// sequencer's ports, or a usage error. Read before anything
 // else starts, so that "--help" never opens a window or loads a file.
 class CommandLine final
 {
@@ -22,6 +23,7 @@ public:
         run,
         showHelp,
         showVersion,
+        listPorts,
         usageError
     };
 
@@ -32,6 +34,10 @@ public:
         juce::String file;
         // Each "--connect PATTERN", in order (headless only).
         juce::StringArray connectPatterns;
+        // Each "--connect-exp PATTERN", for the expression port (headless only).
+        juce::StringArray expressionConnectPatterns;
+        // "--verbose": the developers' lines too (headless only).
+        bool verbose = false;
         // "--tuning FILE.scl" and "--keymap FILE.kbm" as named, or empty; a
         // keymap comes only with a scale.
         juce::String tuning;

@@ -29,6 +29,15 @@ void PadweaveApplication::initialise (const juce::String&)
     // the output log drops its lines instead.
     std::signal (SIGPIPE, SIG_IGN);
 
+    // Without an X server there is nothing to show: say so before anything
+    // starts, rather than build an instrument nobody can see.
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        std::cerr << "no display: use padweave-headless for a board without a screen" << std::endl;
+        endAtOnce (1);
+        return;
+    }
+
     Instrument::Options options;
     options.memory = LastSettingsFile::defaultStorage();
     options.recovery = options.memory.getSiblingFile ("recovery.manta");
@@ -37,7 +46,15 @@ void PadweaveApplication::initialise (const juce::String&)
     startUp.fileToLoad = request.settingsFile;
     startUp.version = getApplicationVersion();
 
-    instance = std::make_unique<SingleInstance> (options.memory.getParentDirectory());
+    instance = std::make_unique<SingleInstance> (options.memory.getParentDirectory(), CommandLine::Program::window);
+    if (const auto holder = instance->holder(); holder && holder->program != CommandLine::Program::window)
+    {
+        // The program without a window takes nothing from a window: only one may play.
+        std::cerr << "Padweave: the Manta is played by " << holder->describe() << "; end it to play with the window"
+                  << std::endl;
+        endAtOnce (SingleInstance::heldByAnotherCopyStatus);
+        return;
+    }
     if (! instance->isFirst())
     {
         const bool handedOver = instance->handOver (request);
@@ -58,6 +75,12 @@ void PadweaveApplication::initialise (const juce::String&)
     // bring, and counts as a change to them.
     if (request.tuning != juce::File())
         instrument->loadTuningFiles (request.tuning, request.keymap);
+}
+
+void PadweaveApplication::endAtOnce (int status)
+{
+    setApplicationReturnValue (status);
+    quit();
 }
 
 SingleInstance::Request PadweaveApplication::requestOfCommandLine() const

@@ -47,6 +47,8 @@ private:
     void anotherStartAsked (const SingleInstance::Request& request);
     // On SIGTERM, SIGHUP or SIGINT: ends the program in order, asking nothing.
     void endBySignal();
+    // Before anything started: ends with the status.
+    void endAtOnce (int status);
 
     // Everything written to std::cout goes through the output log, so that
     // no thread ever waits for a reader of standard output.

@@ -104,7 +104,8 @@ std::optional<juce::File> fileOf (const std::string& field)
 }
 } // namespace
 
-SingleInstance::SingleInstance (const juce::File& folder) : socketFile (folder.getChildFile ("instance.socket"))
+SingleInstance::SingleInstance (const juce::File& folder, CommandLine::Program program)
+    : socketFile (folder.getChildFile ("instance.socket"))
 {
     makePrivateFolder (folder);
     lockFd = open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(),
@@ -115,6 +116,16 @@ SingleInstance::SingleInstance (const juce::File& folder) : socketFile (folder.g
     {
         first = false;
         return;
+    }
+    if (lockFd >= 0)
+    {
+        // Who holds it, for a later copy to say. Written in one call: a
+        // reader sees the whole line or an empty file.
+        const auto line = encodeHolder ({ program, static_cast<int> (getpid()) });
+        if (ftruncate (lockFd, 0) == 0)
+        {
+            [[maybe_unused]] const auto written = pwrite (lockFd, line.data(), line.size(), 0);
+        }
     }
 
     // The socket of a copy that did not end in order is left over.
@@ -149,6 +160,41 @@ SingleInstance::~SingleInstance()
     }
     if (lockFd >= 0)
         close (lockFd);
+}
+
+juce::String SingleInstance::Holder::describe() const
+{
+    return CommandLine::executableName (program) + " (process " + juce::String (processId) + ")";
+}
+
+std::string SingleInstance::encodeHolder (const Holder& holder)
+{
+    return CommandLine::executableName (holder.program).toStdString() + " " + std::to_string (holder.processId) + "\n";
+}
+
+std::optional<SingleInstance::Holder> SingleInstance::decodeHolder (const std::string& bytes)
+{
+    const auto text = outsidetext::strict (bytes.data(), bytes.size());
+    if (! text || ! text->endsWithChar ('\n'))
+        return std::nullopt;
+    const auto words = juce::StringArray::fromTokens (text->trimEnd(), " ", "");
+    if (words.size() != 2 || ! words[1].containsOnly ("0123456789") || words[1].length() > 9 || words[1].getIntValue() <= 0)
+        return std::nullopt;
+    for (const auto program : { CommandLine::Program::window, CommandLine::Program::headless })
+        if (words[0] == CommandLine::executableName (program))
+            return Holder { program, words[1].getIntValue() };
+    return std::nullopt;
+}
+
+std::optional<SingleInstance::Holder> SingleInstance::holder() const
+{
+    if (first || lockFd < 0)
+        return std::nullopt;
+    char buffer[64];
+    const auto n = pread (lockFd, buffer, sizeof (buffer), 0);
+    if (n <= 0)
+        return std::nullopt;
+    return decodeHolder (std::string (buffer, static_cast<size_t> (n)));
 }
 
 std::string SingleInstance::encode (const Request& request)

@@ -1,16 +1,22 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-// One running copy of the program per user: two copies would open the same
-// Manta and play every note twice. The first copy holds a lock file in the
-// user's config folder and listens on a socket beside it; a later copy finds
-// the lock taken, hands what it was started with (a settings file, a tuning)
-// to the first through the socket, and ends.
+// One running copy of the program per user, with or without a window: two
+// copies would open the same Manta and play every note twice. The first copy
+// holds a lock file in the user's config folder, writes into it which program
+// it is and its process id, and listens on a socket beside it; a later copy
+// finds the lock taken and reads who holds it. A later window hands what it
+// was started with (a settings file, a tuning) to a first window through the
+// socket, and ends; any other later copy only says who holds the Manta.
 //
 // The socket is the user's own: its folder is made private to the user, and
 // the first copy takes messages only from a process of the same user. What
@@ -37,12 +43,37 @@ public:
         }
     };
 
-    // The folder holds "instance.lock" and "instance.socket"; it is created if need be.
-    explicit SingleInstance (const juce::File& folder);
+    // Which program holds the lock, as the lock file tells it.
+    struct Holder
+    {
+        CommandLine::Program program = CommandLine::Program::window;
+        int processId = 0;
+
+        // "padweave-headless (process 1234)"
+        juce::String describe() const;
+        bool operator== (const Holder& other) const { return program == other.program && processId == other.processId; }
+    };
+
+    // The folder holds "instance.lock" and "instance.socket"; it is created
+    // if need be. `program` is the one this process runs.
+    SingleInstance (const juce::File& folder, CommandLine::Program program);
     ~SingleInstance() override;
 
     // False when another copy holds the lock.
     bool isFirst() const { return first; }
+
+    // For a later copy: the one that holds the lock, or nothing while it has
+    // not said so yet (it is starting) or what it wrote cannot be read.
+    std::optional<Holder> holder() const;
+
+    // The exit status of a later copy that found another copy playing, and
+    // so did not start: the same for both programs (besides 1: an error, 2: a
+    // wrong command line, 3: the headless program made no MIDI port).
+    static constexpr int heldByAnotherCopyStatus = 4;
+
+    // The lock file's content for a holder, and back.
+    static std::string encodeHolder (const Holder& holder);
+    static std::optional<Holder> decodeHolder (const std::string& bytes);
 
     // A later copy: hands the request to the first, waiting at most about a
     // second for it to listen (it may be starting too). Whether it arrived.

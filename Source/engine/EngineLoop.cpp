@@ -64,7 +64,7 @@ void EngineLoop::run()
 {
     // First of all: from here on, only this thread plays.
     engineCommands.engineStarted();
-    logLine ("running  \n");
+    logDebugLine ("running  \n");
     useRealTimeIfAllowed (*scheduling);
     ledsRefusedTold = false;
 
@@ -83,7 +83,7 @@ void EngineLoop::run()
         }
         catch (const MantaCommunicationException&)
         {
-            logLine ("MantaCommunicationException\n");
+            logDebugLine ("MantaCommunicationException\n");
             deviceLost.store (true);
             signalThreadShouldExit();
         }
@@ -123,16 +123,16 @@ void EngineLoop::run()
 
 void EngineLoop::onExit()
 {
-    logLine ("exiting thread  \n");
+    logDebugLine ("exiting thread  \n");
 
     try
     {
         darkenLeds();
-        logLine ("should have cleared leds \n");
+        logDebugLine ("should have cleared leds \n");
     }
     catch (const MantaCommunicationException&)
     {
-        logLine ("MantaCommunicationException\n");
+        logDebugLine ("MantaCommunicationException\n");
     }
     catch (const std::exception& e)
     {
@@ -265,7 +265,7 @@ void EngineDevice::SetPadLED (LedColour colour, int pad)
         case LedColour::yellow: Manta::SetPadLED (Yellow, pad); return;
         case LedColour::red: Manta::SetPadLED (Red, pad); return;
     }
-    logLine ("invalid led value = ", numberOf (colour), " pad = ", pad, " \n");
+    logDebugLine ("invalid led value = ", numberOf (colour), " pad = ", pad, " \n");
     throw std::invalid_argument (modeNumbers<LedColour>.error);
 }
 

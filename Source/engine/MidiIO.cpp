@@ -1,7 +1,9 @@
 #include "MidiIO.h"
 
+#include "DebugLines.h"
+
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -24,11 +26,11 @@ void MidiIO::makeMainOut()
     if (mainOutput != nullptr)
     {
         deviceManager.setDefaultMidiOutputDevice (mainOutput->getIdentifier());
-        std::cout << "created MantaOut main out \n";
+        debuglines::out() << "created MantaOut main out \n";
     }
     else
     {
-        std::cout << "failed to create main out \n";
+        debuglines::out() << "failed to create main out \n";
     }
 }
 
@@ -36,7 +38,7 @@ void MidiIO::makeExpOut()
 {
     expOutput = portFactory (portName (Port::expression));
 
-    std::cout << (expOutput != nullptr ? "created MantaOut exp out \n" : "failed to create exp out \n");
+    debuglines::out() << (expOutput != nullptr ? "created MantaOut exp out \n" : "failed to create exp out \n");
 }
 
 namespace

@@ -4,7 +4,7 @@
 
 MyManta::MyManta()
 {
-    logLine ("themanta constructed  \n");
+    logDebugLine ("themanta constructed  \n");
     if (midi.mainOutput != nullptr)
         watchMainOutReceivers (makeAlsaPortReceivers (midi.mainOutput->getIdentifier()));
 }

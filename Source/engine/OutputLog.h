@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DebugLines.h"
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -94,6 +96,15 @@ void logLine (const Parts&... parts) noexcept
     };
     (add (parts), ...);
     OutputLog::current().post (std::string_view (line, used));
+}
+
+// The same for a line meant for the program's developers: posted only while
+// debuglines::shown().
+template <typename... Parts>
+void logDebugLine (const Parts&... parts) noexcept
+{
+    if (debuglines::shown())
+        logLine (parts...);
 }
 
 // Puts std::cout's text into a log, whole lines at a time, each thread's

@@ -194,7 +194,7 @@ void PadPlayer::PadVelocityEvent (int, int, int id, int velocity)
         return;
     if (! muted[p])
         releasePad (id);
-    logLine ("NOTEOFF from Vel padnum = ", id, " \n");
+    logDebugLine ("NOTEOFF from Vel padnum = ", id, " \n");
 }
 
 void PadPlayer::SliderEvent (int id, int value)
@@ -208,7 +208,7 @@ void PadPlayer::SliderEvent (int id, int value)
     int divisor = 32;
     if (controller == 5)
     {
-        logLine ("porta change", 64, " ", value, " \n");
+        logDebugLine ("porta change", 64, " ", value, " \n");
         divisor = 64;
     }
 

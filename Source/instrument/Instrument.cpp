@@ -1,5 +1,6 @@
 #include "Instrument.h"
 
+#include "DebugLines.h"
 #include "InstalledFiles.h"
 
 #include <algorithm>
@@ -274,7 +275,7 @@ void Instrument::connect()
     }
     else
     {
-        std::cout << "Could not find an attached Manta." << std::endl;
+        debuglines::out() << "Could not find an attached Manta." << std::endl;
         tell (DeviceShown::waiting);
         model().status.report ("Could not find an attached Manta; waiting for one to be plugged in");
     }
@@ -299,7 +300,7 @@ void Instrument::panic()
 
 void Instrument::showConnected (int serial)
 {
-    std::cout << "serial is " << serial << std::endl;
+    debuglines::out() << "serial is " << serial << std::endl;
     // As the device gives it: a serial need not be a number.
     const juce::String given (engine.connection().serialString().c_str());
     const auto shown = given.isNotEmpty() ? given : juce::String (serial);

@@ -1,6 +1,8 @@
 #include "ArbLayout.h"
 
-#include <iostream>
+#include "DebugLines.h"
+
+#include <ostream>
 
 ArbLayout::ArbLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
     : NoteLayout ("arb", layoutMutexToUse, ledRequestToUse, tuningToShow)
@@ -28,6 +30,6 @@ int ArbLayout::transposeOneValue (int note, int amount)
 {
     const int moved = note + amount;
     const int result = LayoutLeds::isPlayable (moved) ? moved : note;
-    std::cout << "newvalue " << result << "\n";
+    debuglines::out() << "newvalue " << result << "\n";
     return result;
 }

@@ -1,6 +1,8 @@
 #include "IsoLayout.h"
 
-#include <iostream>
+#include "DebugLines.h"
+
+#include <ostream>
 
 IsoLayout::IsoLayout (std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
     : NoteLayout ("iso", layoutMutexToUse, ledRequestToUse, tuningToShow)
@@ -28,13 +30,13 @@ void IsoLayout::fillIsoNoteMap()
 void IsoLayout::setUpLeft (int interval)
 {
     upLeft.store (juce::jlimit (-12, 12, interval));
-    std::cout << "upLeft= " << upLeft.load() << "\n";
+    debuglines::out() << "upLeft= " << upLeft.load() << "\n";
     fillIsoNoteMap();
 }
 
 void IsoLayout::setUpRight (int interval)
 {
     upRight.store (juce::jlimit (-12, 12, interval));
-    std::cout << "upRight= " << upRight.load() << "\n";
+    debuglines::out() << "upRight= " << upRight.load() << "\n";
     fillIsoNoteMap();
 }

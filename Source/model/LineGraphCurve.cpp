@@ -1,7 +1,9 @@
 #include "LineGraphCurve.h"
 
+#include "DebugLines.h"
+
 #include <cmath>
-#include <iostream>
+#include <ostream>
 
 LineGraphCurve::LineGraphCurve()
 {
@@ -28,7 +30,7 @@ void LineGraphCurve::reset()
     for (int i = 0; i < numNodes; ++i)
         nodeArray[static_cast<size_t> (i)] = resetNode (i, numNodes);
 
-    std::cout << "initialised nodeArray \n";
+    debuglines::out() << "initialised nodeArray \n";
     recalcGraphMap();
     changed();
 }
@@ -37,7 +39,7 @@ void LineGraphCurve::invert()
 {
     for (int i = 0; i < nodesInUse(); ++i)
         nodeArray[static_cast<size_t> (i)].y = 1.0f - nodeArray[static_cast<size_t> (i)].y;
-    std::cout << "inverted nodeArray \n";
+    debuglines::out() << "inverted nodeArray \n";
     recalcGraphMap();
     changed();
 }
@@ -51,7 +53,7 @@ void LineGraphCurve::flip()
         const Node& source = old[static_cast<size_t> (count - 1 - j)];
         nodeArray[static_cast<size_t> (j)] = { lastX - source.x, source.y };
     }
-    std::cout << "flipped nodeArray \n";
+    debuglines::out() << "flipped nodeArray \n";
     recalcGraphMap();
     changed();
 }
@@ -76,7 +78,7 @@ void LineGraphCurve::moveNode (int index, Node position)
 
 void LineGraphCurve::removeNode (int index)
 {
-    std::cout << "doubleclick in node = " << index << "\n";
+    debuglines::out() << "doubleclick in node = " << index << "\n";
     const int count = nodesInUse();
     if (index <= 0 || index >= count - 1)
         return;

@@ -1,9 +1,10 @@
 #include "MantaData.h"
 
+#include "DebugLines.h"
 #include "XmlFiles.h"
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 MantaData::MantaData()
 {
@@ -14,7 +15,7 @@ MantaData::MantaData()
     activateLineGraph();
 
     isoLayout.fillIsoNoteMap();
-    std::cout << "thedata constructed \n";
+    debuglines::out() << "thedata constructed \n";
 }
 
 MantaData::~MantaData() = default;
@@ -74,7 +75,7 @@ void MantaData::transpose (int semitones)
     }
     layout.refresh();
 
-    std::cout << "transpose " << semitones << "\n";
+    debuglines::out() << "transpose " << semitones << "\n";
 }
 
 MantaData::EditState MantaData::editState() const
@@ -155,7 +156,7 @@ void MantaData::copyLeds (LedCopy what, CopyDirection direction)
     static const char* const names[] = { "", "copy pitch class LEDs ", "copy pad LEDs ", "copy midi note LEDs ",
                                          "copy all LED settings " };
     const bool isoToFree = direction == CopyDirection::isoToFree;
-    std::cout << names[static_cast<int> (what)] << (isoToFree ? "iso->arb" : "arb->iso") << static_cast<int> (what)
+    debuglines::out() << names[static_cast<int> (what)] << (isoToFree ? "iso->arb" : "arb->iso") << static_cast<int> (what)
               << std::endl;
 
     const auto copy = [isoToFree] (auto& isoArray, auto& arbArray) {

@@ -1,6 +1,8 @@
 #include "NoteLayout.h"
 
-#include <iostream>
+#include "DebugLines.h"
+
+#include <ostream>
 
 NoteLayout::NoteLayout (const char* name, std::mutex& layoutMutexToUse, LedRequest& ledRequestToUse, const LiveTuning& tuningToShow)
     : layoutMutex (layoutMutexToUse), ledRequest (ledRequestToUse), tuning (tuningToShow), layoutName (name)
@@ -11,7 +13,7 @@ NoteLayout::~NoteLayout() = default;
 
 void NoteLayout::refresh()
 {
-    std::cout << layoutName << " refresh called \n";
+    debuglines::out() << layoutName << " refresh called \n";
     {
         std::lock_guard<std::mutex> lock (layoutMutex);
         LayoutLeds::deriveShown (ledArrays());
@@ -45,9 +47,9 @@ void NoteLayout::cycleLedOfPad (int pad)
     const int note = arrays.notes[pad].load();
     const auto mode = settingMode().load();
     if (mode == LedSettingMode::byPitchClass)
-        std::cout << "midinote " << note << "\npitchClass " << LayoutLeds::pitchClassOf (arrays, note) << "\n";
+        debuglines::out() << "midinote " << note << "\npitchClass " << LayoutLeds::pitchClassOf (arrays, note) << "\n";
     else if (mode == LedSettingMode::byMidiNote)
-        std::cout << "midinote " << note << "\n";
+        debuglines::out() << "midinote " << note << "\n";
 
     int request = LedRequest::none;
     {
@@ -66,7 +68,7 @@ void NoteLayout::chooseSettingMode (LedSettingMode mode)
         std::lock_guard<std::mutex> lock (layoutMutex);
         settingMode().store (checkedMode (mode));
     }
-    std::cout << "settingMode " << numberOf (mode) << "\n";
+    debuglines::out() << "settingMode " << numberOf (mode) << "\n";
     refresh();
 }
 

@@ -18,6 +18,8 @@ struct CommandLineCase
     juce::StringArray patterns;
     // A part of the usage error's message.
     juce::String errorPart;
+    juce::StringArray expressionPatterns = {};
+    bool verbose = false;
 };
 
 std::ostream& operator<< (std::ostream& out, const CommandLineCase& c)
@@ -48,6 +50,19 @@ const CommandLineCase cases[] = {
     // An option after an error is not looked at: the error stands.
     { Program::headless, { "-x", "--help" }, Action::usageError, "", {}, "unknown option \"-x\"" },
     { Program::headless, { "--version" }, Action::showVersion, "", {}, "" },
+    // The expression port's destinations apart from the main port's.
+    { Program::headless, { "--connect-exp", "Synth:1", "--connect", "Synth:0", "--connect-exp=Pd" }, Action::run, "",
+      { "Synth:0" }, "", { "Synth:1", "Pd" } },
+    { Program::headless, { "--connect-exp" }, Action::usageError, "", {}, "--connect-exp needs a pattern" },
+    { Program::headless, { "--verbose", "live.manta" }, Action::run, "live.manta", {}, "", {}, true },
+    { Program::headless, { "--verbose=yes" }, Action::usageError, "", {}, "unknown option \"--verbose=yes\"" },
+    // Listing asks for nothing else: a file or a pattern with it is a mistake.
+    { Program::headless, { "--list" }, Action::listPorts, "", {}, "" },
+    { Program::headless, { "--list", "live.manta" }, Action::usageError, "", {}, "--list takes nothing else" },
+    { Program::headless, { "--connect", "x", "--list" }, Action::usageError, "", {}, "--list takes nothing else" },
+    { Program::headless, { "--list", "--help" }, Action::showHelp, "", {}, "" },
+    { Program::window, { "--list" }, Action::usageError, "", {}, "unknown option \"--list\"" },
+    { Program::window, { "--connect-exp", "x" }, Action::usageError, "", {}, "unknown option \"--connect-exp\"" },
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
@@ -62,6 +77,8 @@ TEST_P (CommandLineTest, ParsesAsExpected)
     EXPECT_EQ (parsed.action, c.action);
     EXPECT_EQ (parsed.file, c.file);
     EXPECT_EQ (parsed.connectPatterns, c.patterns);
+    EXPECT_EQ (parsed.expressionConnectPatterns, c.expressionPatterns);
+    EXPECT_EQ (parsed.verbose, c.verbose);
     if (c.errorPart.isEmpty())
         EXPECT_TRUE (parsed.error.isEmpty()) << parsed.error;
     else
@@ -119,6 +136,9 @@ TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
         { Program::headless, { "--version" }, 0, juce::String ("padweave-headless ") + JUCE_APPLICATION_VERSION_STRING + "\n", "" },
         { Program::window, { "--help" }, 0, "Usage: padweave [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]", "" },
         { Program::headless, { "--help" }, 0, "--connect PATTERN", "" },
+        { Program::headless, { "--help" }, 0, "--connect-exp PATTERN", "" },
+        { Program::headless, { "--help" }, 0, "--verbose", "" },
+        { Program::headless, { "--help" }, 0, "--list", "" },
         { Program::headless, { "--nope" }, 2, "", "padweave-headless: unknown option \"--nope\"\nTry \"padweave-headless --help\"" },
     };
     for (const auto& a : answers)
@@ -133,6 +153,8 @@ TEST (CommandLineAnswer, PrintsToTheRightStreamWithTheRightStatus)
     }
     // The window's help says nothing of an option it does not take.
     EXPECT_FALSE (CommandLine::usage (Program::window).contains ("--connect"));
+    EXPECT_FALSE (CommandLine::usage (Program::window).contains ("--verbose"));
+    EXPECT_FALSE (CommandLine::usage (Program::window).contains ("--list"));
 }
 
 // Arguments come as bytes; a name that is not UTF-8 text (many overlong

@@ -105,7 +105,7 @@ protected:
 // A second copy finds the first, and its settings file reaches the first.
 TEST_F (SingleInstanceTest, ASecondCopyHandsItsFileToTheFirst)
 {
-    SingleInstance first (folder);
+    SingleInstance first (folder, CommandLine::Program::window);
     ASSERT_TRUE (first.isFirst());
     std::vector<SingleInstance::Request> received;
     first.onRequest = [&] (const SingleInstance::Request& request) { received.push_back (request); };
@@ -119,7 +119,7 @@ TEST_F (SingleInstanceTest, ASecondCopyHandsItsFileToTheFirst)
     };
     for (const auto& request : sent)
     {
-        SingleInstance second (folder);
+        SingleInstance second (folder, CommandLine::Program::window);
         EXPECT_FALSE (second.isFirst());
         EXPECT_TRUE (second.handOver (request));
     }
@@ -132,16 +132,16 @@ TEST_F (SingleInstanceTest, ASecondCopyHandsItsFileToTheFirst)
 TEST_F (SingleInstanceTest, TheNextCopyIsFirstOnceTheFirstHasEnded)
 {
     {
-        SingleInstance first (folder);
+        SingleInstance first (folder, CommandLine::Program::window);
         ASSERT_TRUE (first.isFirst());
     }
     EXPECT_FALSE (folder.getChildFile ("instance.socket").exists()) << "an instance that ended in order removes its socket";
     folder.getChildFile ("instance.socket").create();
-    SingleInstance next (folder);
+    SingleInstance next (folder, CommandLine::Program::window);
     EXPECT_TRUE (next.isFirst());
     juce::File received ("/nothing");
     next.onRequest = [&] (const SingleInstance::Request& request) { received = request.settingsFile; };
-    SingleInstance later (folder);
+    SingleInstance later (folder, CommandLine::Program::window);
     EXPECT_FALSE (later.isFirst());
     EXPECT_TRUE (later.handOver ({ juce::File ("/a.manta"), {}, {} }));
     EXPECT_TRUE (waitUntil ([&] { return received == juce::File ("/a.manta"); })) << received.getFullPathName();
@@ -151,9 +151,9 @@ TEST_F (SingleInstanceTest, TheNextCopyIsFirstOnceTheFirstHasEnded)
 // second with a clear "no", in about a second.
 TEST_F (SingleInstanceTest, HandingOverToACopyThatDoesNotListenFails)
 {
-    SingleInstance first (folder);
+    SingleInstance first (folder, CommandLine::Program::window);
     unlink (folder.getChildFile ("instance.socket").getFullPathName().toRawUTF8());
-    SingleInstance second (folder);
+    SingleInstance second (folder, CommandLine::Program::window);
     EXPECT_FALSE (second.isFirst());
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (second.handOver ({ juce::File ("/a.manta"), {}, {} }));
@@ -227,12 +227,63 @@ TEST (InstanceRequest, OnlyAWellFormedRequestIsTaken)
         EXPECT_FALSE (SingleInstance::decode (bytes).has_value()) << what;
 }
 
+// Either program finds the Manta taken by the other, or by a copy of
+// itself, and learns which program has it and its process; the holder is
+// told by what the first wrote, not by what was left in the lock file by a
+// copy that was killed.
+TEST_F (SingleInstanceTest, ALaterCopyOfEitherProgramLearnsWhoPlays)
+{
+    using Program = CommandLine::Program;
+    // What a killed copy with a long process id left behind.
+    folder.createDirectory();
+    folder.getChildFile ("instance.lock").replaceWithText ("padweave-headless 999999999\n");
+    for (const auto firstProgram : { Program::window, Program::headless })
+        for (const auto laterProgram : { Program::window, Program::headless })
+        {
+            SingleInstance first (folder, firstProgram);
+            ASSERT_TRUE (first.isFirst());
+            EXPECT_FALSE (first.holder().has_value()) << "the first copy holds it itself";
+            SingleInstance later (folder, laterProgram);
+            EXPECT_FALSE (later.isFirst());
+            const auto holder = later.holder();
+            ASSERT_TRUE (holder.has_value()) << folder.getChildFile ("instance.lock").loadFileAsString();
+            EXPECT_TRUE (*holder == (SingleInstance::Holder { firstProgram, static_cast<int> (getpid()) }))
+                << holder->describe();
+        }
+}
+
+// What the lock file says is read strictly: a line of a known program and a
+// process id, or nothing (a holder still starting has written nothing yet).
+TEST (InstanceHolder, OnlyAWholeLineOfAKnownProgramIsTaken)
+{
+    using Holder = SingleInstance::Holder;
+    const Holder headless { CommandLine::Program::headless, 4321 };
+    EXPECT_EQ (SingleInstance::encodeHolder (headless), "padweave-headless 4321\n");
+    ASSERT_TRUE (SingleInstance::decodeHolder ("padweave 17\n").has_value());
+    EXPECT_TRUE (*SingleInstance::decodeHolder ("padweave 17\n") == (Holder { CommandLine::Program::window, 17 }));
+    EXPECT_EQ (headless.describe(), "padweave-headless (process 4321)");
+
+    const std::pair<const char*, std::string> refused[] = {
+        { "nothing yet", "" },
+        { "a line cut short", "padweave-headless 43" },
+        { "an unknown program", "aseqdump 12\n" },
+        { "no process", "padweave\n" },
+        { "process 0", "padweave 0\n" },
+        { "a negative process", "padweave -5\n" },
+        { "a process id too long", "padweave 12345678901\n" },
+        { "more words", "padweave 12 13\n" },
+        { "not UTF-8", "padweave\xc0\xaf 12\n" },
+    };
+    for (const auto& [what, bytes] : refused)
+        EXPECT_FALSE (SingleInstance::decodeHolder (bytes).has_value()) << what;
+}
+
 // Clients that send garbage, too much, or nothing at all neither crash the
 // first copy nor keep it waiting: a proper request that comes after them is
 // taken while they still hang on, and they are never taken for a request.
 TEST_F (SingleInstanceTest, HostileOrSilentClientsNeitherCrashNorHoldUpTheFirstCopy)
 {
-    SingleInstance first (folder);
+    SingleInstance first (folder, CommandLine::Program::window);
     ASSERT_TRUE (first.isFirst());
     std::vector<SingleInstance::Request> received;
     first.onRequest = [&] (const SingleInstance::Request& request) { received.push_back (request); };
@@ -247,7 +298,7 @@ TEST_F (SingleInstanceTest, HostileOrSilentClientsNeitherCrashNorHoldUpTheFirstC
         sendAndClose (connectTo (socketFile), std::string (100000, '/'));
         for (int i = 0; i < 3; ++i)
             silent.push_back (connectTo (socketFile));
-        SingleInstance second (folder);
+        SingleInstance second (folder, CommandLine::Program::window);
         handedOver = second.handOver (proper);
     });
     const bool taken = waitUntil ([&] { return ! received.empty(); }, 1500);
@@ -272,7 +323,7 @@ TEST_F (SingleInstanceTest, HostileOrSilentClientsNeitherCrashNorHoldUpTheFirstC
 TEST_F (SingleInstanceTest, TheSocketIsTheUsersOwn)
 {
     const auto oldMask = umask (0);
-    SingleInstance first (folder);
+    SingleInstance first (folder, CommandLine::Program::window);
     umask (oldMask);
     ASSERT_TRUE (first.isFirst());
     struct stat status {};

@@ -15,7 +15,9 @@ int main (int argc, char* argv[])
         const juce::File folder (juce::SystemStats::getEnvironmentVariable ("PADWEAVE_E2E_DIR", "/tmp/padweave-headless-e2e"));
         folder.createDirectory();
         driver = std::make_unique<HeadlessDriver> (folder, juce::SystemStats::getEnvironmentVariable ("PADWEAVE_E2E_SERIAL", "1234"));
-        driver->plugDevice();
+        // Started with no Manta, it is plugged in later by the script's "plug".
+        if (juce::SystemStats::getEnvironmentVariable ("PADWEAVE_E2E_UNPLUGGED", "").isEmpty())
+            driver->plugDevice();
     };
     hooks.started = [&driver] (HeadlessProgram& program) { driver->attach (program); };
     hooks.ending = [&driver] { driver->stopDriving(); };

@@ -460,4 +460,23 @@ endBySignal TERM
 # The program's last MIDI leaves no member channel bent.
 midiHas "main ch2 bend 8192" || fail "channel 2 left bent"
 
+# The Manta played by the program without a window: its lock taken and its
+# line written as padweave-headless does, here by this shell. A window start
+# says which program plays and its process, shows no window, and ends with
+# status 4.
+lock="$HOME/.config/Padweave/instance.lock"
+: > "$lock"
+exec 9<> "$lock"
+flock -n 9 || fail "could not take the lock"
+printf 'padweave-headless %s\n' $$ >&9
+mkdir -p "$base/held"
+code=0
+PADWEAVE_E2E_DIR="$base/held" PADWEAVE_E2E_SERIAL=1234 timeout $((20 * scale)) "${emulator[@]}" "$app" \
+    > "$base/held/stdout.txt" 2> "$base/held/stderr.txt" || code=$?
+exec 9>&-
+[ $code -eq 4 ] || { cat "$base/held/stderr.txt"; fail "a start with the Manta held elsewhere ended with status $code"; }
+grep -qxF "Padweave: the Manta is played by padweave-headless (process $$); end it to play with the window" \
+    "$base/held/stderr.txt" || { cat "$base/held/stderr.txt"; fail "the window did not say who plays the Manta"; }
+[ ! -e "$base/held/state.txt" ] || fail "a window was shown with the Manta held elsewhere"
+
 echo "end-to-end test passed"

@@ -151,4 +151,64 @@ waitFor "plays after the replug" midiAtLeast 2 '^main ch1 on 30 '
 endBy TERM
 midiAtLeast 2 '^main ch1 off 30 v64$' || fail "the held note did not end"
 
+# ---- the log: one line for each thing the user cares about ----
+# The developers' lines, which --verbose adds.
+developersLines='^(initialised nodeArray|thedata constructed|themanta constructed|running|serial is|(iso|arb) refresh called|transpose -?[0-9]|save1|load2|should have cleared leds|exiting thread|MantaCommunicationException|porta change|created MantaOut|failed to create|NOTEOFF from Vel|Could not find an attached Manta\.$)'
+settingsWithChannel 1 "$settings"
+# Started before the Manta is plugged in, as a board often is.
+dir="$out/run-quiet"
+mkdir -p "$dir"
+: > "$dir/commands.txt"
+commandsSent=0
+PADWEAVE_E2E_DIR="$dir" PADWEAVE_E2E_SERIAL=1234 PADWEAVE_E2E_UNPLUGGED=1 "${emulator[@]}" "$app" --connect-exp Pd "$settings" \
+    > "$dir/stdout.txt" 2> "$dir/stderr.txt" &
+pid=$!
+waitFor "playing said" grep -q " is playing; " "$dir/stdout.txt"
+said "Could not find an attached Manta; waiting for one to be plugged in" || fail "the missing Manta was not said"
+said 'MantaExpOut is kept connected to what matches "Pd"' || fail "--connect-exp was not taken"
+command plug
+waitFor "connected once plugged in" said "Connected successfully to serial 1234"
+command press 0 150
+command button 0 100
+command button 0 0
+command release 0
+waitFor "the pad played" midiAtLeast 1 '^main ch1 off '
+
+# A second copy, of either program, finds the Manta taken: it says by whom
+# and starts nothing.
+code=0
+PADWEAVE_E2E_DIR="$out/second-copy" timeout $((10 * scale)) "${emulator[@]}" "$app" "$settings" > "$out/second-copy.txt" 2>&1 \
+    || code=$?
+[ $code -eq 4 ] || { cat "$out/second-copy.txt"; fail "a second copy exited with $code, not 4"; }
+grep -qxF "padweave-headless: the Manta is played by padweave-headless (process $pid); not starting a second copy" \
+    "$out/second-copy.txt" || { cat "$out/second-copy.txt"; fail "the second copy did not say who plays"; }
+[ ! -e "$out/second-copy" ] || fail "the second copy started the instrument"
+kill -0 $pid || fail "the first copy ended"
+
+endBy TERM
+grep -E "$developersLines" "$dir/stdout.txt" && fail "developers' lines in the default log"
+[ "$(grep -c 'Could not find an attached Manta' "$dir/stdout.txt")" -eq 1 ] || fail "the missing Manta was not said exactly once"
+[ "$(wc -l < "$dir/stdout.txt")" -le 10 ] || fail "the default log is not short: $(wc -l < "$dir/stdout.txt") lines"
+
+# --verbose: the developers' lines too (and so the pattern above finds them).
+start "$out/run-verbose" --verbose "$settings"
+command button 0 100
+command button 0 0
+endBy TERM
+for line in "thedata constructed" "themanta constructed" "serial is 1234" "transpose "; do
+    grep -q "^$line" "$dir/stdout.txt" || fail "--verbose did not write \"$line\""
+done
+grep -qE "$developersLines" "$dir/stdout.txt" || fail "the developers' lines are not those the pattern knows"
+
+# --list: the sequencer's ports, or why there is no sequencer to ask.
+code=0
+"${emulator[@]}" "$app" --list > "$out/list.txt" 2>&1 || code=$?
+if [ -e /dev/snd/seq ]; then
+    [ $code -eq 0 ] || { cat "$out/list.txt"; dir=$out; fail "--list exited with $code"; }
+    grep -qx "MIDI destinations (for --connect and --connect-exp):" "$out/list.txt" || { dir=$out; fail "--list listed nothing"; }
+else
+    [ $code -eq 1 ] || { dir=$out; fail "--list without a sequencer exited with $code, not 1"; }
+    grep -q "^padweave-headless: no MIDI sequencer to list: /dev/snd/seq" "$out/list.txt" || { dir=$out; fail "--list did not say why"; }
+fi
+
 echo "headless end-to-end test passed"

@@ -169,6 +169,17 @@ play() { # a pad through uhid and hidraw to the sequencer, LEDs back
     waitFor "poly aftertouch of its note" 30 dumped 1 'Polyphonic aftertouch +0, note 30, value [0-9]+'
     manta release 0
     waitFor "its note-off" 30 dumped 1 'Note off +0, note 30'
+    # Its ports are the client "Padweave"'s, as aconnect and the README name them.
+    aconnect -l > "$dir/aconnect.txt"
+    [ "$(portOf MantaMainOut)" = "$(awk '/^client [0-9]+: '\''Padweave'\'' /{ sub(":", "", $2); print $2 ":0"; exit }' "$dir/aconnect.txt")" ] \
+        || fail "MantaMainOut is not port 0 of the client \"Padweave\""
+    # --list names the running program's port as a source, aseqdump's as a destination.
+    "$program" --list > "$dir/list.txt" 2>&1 || fail "--list failed"
+    grep -qx "  Padweave:MantaMainOut" "$dir/list.txt" || fail "--list did not list Padweave:MantaMainOut"
+    # The default log holds no developers' lines.
+    grep -E '^(thedata constructed|themanta constructed|running|serial is|iso refresh called|initialised nodeArray)' \
+        "$dir/stdout.txt" && fail "developers' lines in the default log"
+    true
 }
 
 replug() { # the device destroyed while a note sounds, then made again

@@ -1,7 +1,10 @@
 #include "HeadlessProgram.h"
 
+#include "DebugLines.h"
 #include "OutputLog.h"
 #include "ProcessStart.h"
+#include "SequencerPortList.h"
+#include "SingleInstance.h"
 #include "TerminationSignals.h"
 
 #include <csignal>
@@ -23,7 +26,8 @@ HeadlessProgram::HeadlessProgram (const Options& options) : player (options.inst
     // A tuning named at start plays over the one the settings file brings.
     if (options.tuning != juce::File())
         player.loadTuningFiles (options.tuning, options.keymap);
-    keepMidiConnections (options.connectPatterns);
+    keepMidiConnections (MidiIO::Port::main, options.connectPatterns);
+    keepMidiConnections (MidiIO::Port::expression, options.expressionConnectPatterns);
     player.connect();
 }
 
@@ -66,16 +70,29 @@ void HeadlessProgram::reload()
         say ("Playing on with the settings in use");
 }
 
-void HeadlessProgram::keepMidiConnections (const juce::StringArray& patterns)
+void HeadlessProgram::keepMidiConnections (MidiIO::Port port, const juce::StringArray& patterns)
 {
-    // Patterns named at start replace the main port's choices and are
+    // Patterns named at start replace the port's choices and are
     // remembered, as ticking them in the window's menu would be; without
     // any, the choices of the last run stay.
     if (patterns.isEmpty())
         return;
-    player.midiConnections().choose (MidiIO::Port::main, patterns);
+    player.midiConnections().choose (port, patterns);
     for (const auto& pattern : patterns)
-        say (MidiIO::portName (MidiIO::Port::main) + " is kept connected to what matches \"" + pattern + "\"");
+        say (MidiIO::portName (port) + " is kept connected to what matches \"" + pattern + "\"");
+}
+
+int listSequencerPorts()
+{
+    const auto ports = sequencerportlist::readFromAlsa();
+    if (! ports)
+    {
+        std::cerr << CommandLine::executableName (CommandLine::Program::headless)
+                  << ": no MIDI sequencer to list: " << whySequencerUnusable() << std::endl;
+        return 1;
+    }
+    std::cout << sequencerportlist::describe (*ports) << std::flush;
+    return 0;
 }
 
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks)
@@ -83,8 +100,12 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
     constexpr auto program = CommandLine::Program::headless;
     processstart::prepare ("padweave-headless");
     const auto commandLine = CommandLine::parse (program, argc, argv);
+    if (commandLine.action == CommandLine::Action::listPorts)
+        return listSequencerPorts();
     if (commandLine.action != CommandLine::Action::run)
         return CommandLine::answer (program, commandLine, std::cout, std::cerr);
+    // Before anything is made: the model says much as it is built.
+    debuglines::show (commandLine.verbose);
 
     // A reader of standard output that went away must not kill the program;
     // the output log drops its lines instead.
@@ -94,6 +115,7 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
     if (commandLine.file.isNotEmpty())
         options.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.file);
     options.connectPatterns = commandLine.connectPatterns;
+    options.expressionConnectPatterns = commandLine.expressionConnectPatterns;
     const auto here = juce::File::getCurrentWorkingDirectory();
     if (commandLine.tuning.isNotEmpty())
         options.tuning = here.getChildFile (commandLine.tuning);
@@ -106,6 +128,17 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
     int status = 0;
     // The message loop of juce_events alone: no window system is touched.
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    // One copy per user, with or without a window, in the window's folder.
+    auto instance = std::make_unique<SingleInstance> (options.instrument.memory.getParentDirectory(), program);
+    if (! instance->isFirst())
+    {
+        const auto holder = instance->holder();
+        std::cerr << CommandLine::executableName (program) << ": the Manta is played by "
+                  << (holder ? holder->describe() : juce::String ("another copy of Padweave, still starting"))
+                  << "; not starting a second copy" << std::endl;
+        status = SingleInstance::heldByAnotherCopyStatus;
+    }
+    else
     {
         // Everything written to std::cout goes through the output log, so
         // that no thread ever waits for a reader of standard output.
@@ -166,6 +199,7 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
         if (hooks.ended)
             hooks.ended();
     }
+    instance.reset();
     juce::DeletedAtShutdown::deleteAll();
     juce::MessageManager::deleteInstance();
     return status;

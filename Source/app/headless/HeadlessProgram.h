@@ -17,8 +17,10 @@ public:
     {
         // Named on the command line, or File() to take the one used last.
         juce::File fileToLoad;
-        // The MIDI destinations to connect, as "client:port" patterns.
+        // The MIDI destinations to connect, as "client:port" patterns: the
+        // main port's and the expression port's.
         juce::StringArray connectPatterns;
+        juce::StringArray expressionConnectPatterns;
         // A Scala scale and keyboard mapping named at start, or File().
         juce::File tuning;
         juce::File keymap;
@@ -41,7 +43,7 @@ private:
     void instrumentMessage (const juce::String& message) override;
     void loadAtStart (const juce::File& named);
     // Hands the patterns to the MIDI connections the instrument keeps.
-    void keepMidiConnections (const juce::StringArray& patterns);
+    void keepMidiConnections (MidiIO::Port port, const juce::StringArray& patterns);
 
     Instrument player;
     juce::File triedAtStart;
@@ -66,7 +68,10 @@ struct HeadlessHooks
 // a wrong command line).
 inline constexpr int exitWithoutMidi = 3;
 
+// "--list": prints the sequencer's ports; the exit status (1: no sequencer).
+int listSequencerPorts();
+
 // The whole program: reads the command line, then runs on this thread's
 // message loop until SIGTERM or SIGINT. Gives the exit status: 0 after a
-// signal, or exitWithoutMidi.
+// signal, exitWithoutMidi or SingleInstance::heldByAnotherCopyStatus.
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks = {});
