@@ -7,6 +7,8 @@
 namespace
 {
 const juce::String connectOption ("--connect");
+const juce::String connectInOption ("--connect-in");
+const juce::String setsOption ("--sets");
 const juce::String tuningOption ("--tuning");
 const juce::String keymapOption ("--keymap");
 
@@ -14,13 +16,15 @@ const juce::String keymapOption ("--keymap");
 bool takesValue (CommandLine::Program program, const juce::String& argument)
 {
     const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
-    return option == tuningOption || option == keymapOption
-           || (option == connectOption && program == CommandLine::Program::headless);
+    return option == tuningOption || option == keymapOption || option == setsOption
+           || ((option == connectOption || option == connectInOption) && program == CommandLine::Program::headless);
 }
 
 juce::String valueNameOf (const juce::String& option)
 {
-    return option == connectOption ? "a pattern, e.g. --connect \"FLUID Synth\"" : "a file name after it";
+    if (option == connectOption || option == connectInOption)
+        return "a pattern, e.g. " + option + " \"FLUID Synth\"";
+    return option == setsOption ? "a folder or a list file after it" : "a file name after it";
 }
 
 CommandLine::Parsed usageError (const juce::String& error)
@@ -66,6 +70,10 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
                 return usageError (option + " needs a value that is not empty");
             if (option == connectOption)
                 parsed.connectPatterns.add (value);
+            else if (option == connectInOption)
+                parsed.connectInPatterns.add (value);
+            else if (option == setsOption)
+                parsed.sets = value;
             else
                 (option == tuningOption ? parsed.tuning : parsed.keymap) = value;
         }
@@ -123,11 +131,13 @@ juce::String CommandLine::usage (Program program)
     if (program == Program::window)
     {
         text << "Usage: " << name << " [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+             << "       " << name << " --sets FOLDER|LIST [...]\n"
              << "Plays the Manta as a MIDI instrument, with a window to edit its settings.\n";
     }
     else
     {
-        text << "Usage: " << name << " [--connect PATTERN]... [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+        text << "Usage: " << name << " [--connect PATTERN]... [--connect-in PATTERN]... [--sets FOLDER|LIST]\n"
+             << "       [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
              << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
              << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
              << "LEDs and plays on the MIDI ports \"MantaMainOut\" and \"MantaExpOut\". It\n"
@@ -141,7 +151,15 @@ juce::String CommandLine::usage (Program program)
     if (program == Program::headless)
         text << "  --connect PATTERN\n"
              << "                connect the MIDI output to each destination whose\n"
-             << "                \"client:port\" name matches; may be given more than once\n";
+             << "                \"client:port\" name matches; may be given more than once\n"
+             << "  --connect-in PATTERN\n"
+             << "                connect each MIDI source whose \"client:port\" name matches to\n"
+             << "                the input \"MantaIn\"; may be given more than once\n";
+    text << "  --sets FOLDER|LIST\n"
+         << "                the sets to switch between from the Manta (both octave buttons\n"
+         << "                held, then a pad) or by Program Change: the .manta files of\n"
+         << "                FOLDER sorted by name, or the files LIST names one a line;\n"
+         << "                without it, the .manta files beside the settings file\n";
     text << "  --tuning FILE.scl\n"
          << "                play the Scala scale in FILE.scl (each note bent on its own\n"
          << "                channel: MPE or Multi channel CC)\n"

@@ -54,6 +54,9 @@ public:
     // for the next start.
     std::function<void (const juce::String&)> onMessage;
     std::function<void (Port, const juce::StringArray&)> onChoicesChanged;
+    // The name its messages give a port: the output's own, or another for a
+    // keeper of the input (given a sequencer seen from the input).
+    std::function<juce::String (Port)> nameOf = MidiIO::portName;
 
     void start();
 

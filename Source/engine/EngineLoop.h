@@ -100,7 +100,7 @@ private:
     PadPlayer padPlayer;
     EngineDevice manta { *this };
 
-    const std::atomic<LedColour>* ledSource = nullptr;
+    NoteLayout* servedLayout = nullptr;
     DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
     std::atomic<bool> awaitingFirstReport { false };
     std::atomic<bool> deviceLost { false };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonGestures.h"
 #include "ExpressionSender.h"
 #include "Manta.h"
 #include "MpeZone.h"
@@ -7,6 +8,7 @@
 #include "NoteRouting.h"
 
 #include <array>
+#include <functional>
 #include <mutex>
 
 // Plays the device's events: pad touches become notes, pad pressure becomes
@@ -66,6 +68,11 @@ public:
     void connectionStarted();
     void reportDecoded();
 
+    // Told, on the engine thread, of a set chosen with the buttons (see
+    // ButtonGestures); it must only hand the choice on, never wait. Set
+    // before the engine thread starts.
+    std::function<void (SetChoice)> onSetChosen;
+
     // For tests and benchmarks: the state behind the lock.
     NoteAllocator& noteAllocator() { return notes; }
     ExpressionSender& expressionSender() { return expression; }
@@ -96,4 +103,5 @@ private:
     NoteAllocator notes { data, midi, routing };
     ExpressionSender expression { data, midi, notes, routing, padPressure };
     MpeZone mpeZone { midi };
+    ButtonGestures buttons;
 };

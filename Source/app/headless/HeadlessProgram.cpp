@@ -23,7 +23,9 @@ HeadlessProgram::HeadlessProgram (const Options& options) : player (options.inst
     // A tuning named at start plays over the one the settings file brings.
     if (options.tuning != juce::File())
         player.loadTuningFiles (options.tuning, options.keymap);
+    player.useSets (options.sets != juce::File() ? options.sets : player.defaultSetFolder (triedAtStart));
     keepMidiConnections (options.connectPatterns);
+    keepInputConnections (options.connectInPatterns);
     player.connect();
 }
 
@@ -78,6 +80,16 @@ void HeadlessProgram::keepMidiConnections (const juce::StringArray& patterns)
         say (MidiIO::portName (MidiIO::Port::main) + " is kept connected to what matches \"" + pattern + "\"");
 }
 
+void HeadlessProgram::keepInputConnections (const juce::StringArray& patterns)
+{
+    // As for the outputs: named at start, they replace the last run's choices.
+    if (patterns.isEmpty())
+        return;
+    player.midiInputConnections().choose (MidiIO::Port::main, patterns);
+    for (const auto& pattern : patterns)
+        say (HostMidiInput::portName() + " is kept connected from what matches \"" + pattern + "\"");
+}
+
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks)
 {
     constexpr auto program = CommandLine::Program::headless;
@@ -94,7 +106,10 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
     if (commandLine.file.isNotEmpty())
         options.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.file);
     options.connectPatterns = commandLine.connectPatterns;
+    options.connectInPatterns = commandLine.connectInPatterns;
     const auto here = juce::File::getCurrentWorkingDirectory();
+    if (commandLine.sets.isNotEmpty())
+        options.sets = here.getChildFile (commandLine.sets);
     if (commandLine.tuning.isNotEmpty())
         options.tuning = here.getChildFile (commandLine.tuning);
     if (commandLine.keymap.isNotEmpty())

@@ -19,6 +19,10 @@ public:
         juce::File fileToLoad;
         // The MIDI destinations to connect, as "client:port" patterns.
         juce::StringArray connectPatterns;
+        // The sources to connect to "MantaIn", as "client:port" patterns.
+        juce::StringArray connectInPatterns;
+        // The folder or list of sets, or File() for the settings file's folder.
+        juce::File sets;
         // A Scala scale and keyboard mapping named at start, or File().
         juce::File tuning;
         juce::File keymap;
@@ -42,6 +46,7 @@ private:
     void loadAtStart (const juce::File& named);
     // Hands the patterns to the MIDI connections the instrument keeps.
     void keepMidiConnections (const juce::StringArray& patterns);
+    void keepInputConnections (const juce::StringArray& patterns);
 
     Instrument player;
     juce::File triedAtStart;
