@@ -47,6 +47,8 @@ public:
     static Sources sourcesOf (const MidiIO& midi);
 
     bool hasSequencer() const { return sequencer != nullptr; }
+    // Whether the program's port could be made, so that it can be connected.
+    bool hasPort (Port port) const { return sources.count (port) != 0; }
 
     // Set before start(). onMessage gets one line for the user per
     // connection made, ended or lost, on the keeper's thread; onChoicesChanged

@@ -21,7 +21,8 @@ juce::PopupMenu MidiToMenu::makeMenu()
 
     for (const auto port : { MidiIO::Port::main, MidiIO::Port::expression })
         addSection (menu, keeper, port, MidiIO::portName (port), "No destination");
-    if (input != nullptr)
+    // Without the input port (no sequencer to make it on) there is nothing to hear from.
+    if (input != nullptr && input->hasPort (MidiIO::Port::main))
         addSection (menu, *input, MidiIO::Port::main, "MIDI from: " + input->nameOf (MidiIO::Port::main), "No source");
     return menu;
 }

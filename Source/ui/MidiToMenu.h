@@ -11,8 +11,8 @@
 // chosen. Ticking one connects it and keeps the choice; unticking forgets it
 // and ends the connection if the program made it. Chosen destinations that
 // are not there now are listed too, so they can be unticked. With the
-// input's keeper, a last section "MIDI from" lists the sources the input
-// may hear, the same way.
+// input's keeper, and its port made, a last section "MIDI from" lists the
+// sources the input may hear, the same way.
 class MidiToMenu final : public juce::TextButton
 {
 public:
