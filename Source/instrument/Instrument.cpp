@@ -91,21 +91,20 @@ std::function<void (SetChoice)> Instrument::postSetChoice()
     };
 }
 
-void Instrument::useSets (const juce::File& folderOrList)
+juce::String Instrument::useSets (const juce::File& folderOrList)
 {
     if (folderOrList == juce::File())
     {
         sets.use ({}, {});
-        return;
+        return {};
     }
     const auto read = SetList::from (folderOrList);
     sets.use (read.sets, inUse);
     const auto where = "\"" + folderOrList.getFullPathName() + "\"";
     if (read.problem.isNotEmpty())
-        model().status.report ("No sets from " + where + ": " + read.problem);
-    else
-        model().status.report (juce::String (read.sets.size()) + (read.sets.size() == 1 ? " set" : " sets") + " in " + where
-                               + (sets.current() > 0 ? ", set " + juce::String (sets.current()) + " in use" : juce::String()));
+        return "No sets from " + where + ": " + read.problem;
+    return juce::String (read.sets.size()) + (read.sets.size() == 1 ? " set" : " sets") + " in " + where
+           + (sets.current() > 0 ? ", set " + juce::String (sets.current()) + " in use" : juce::String());
 }
 
 juce::File Instrument::defaultSetFolder (const juce::File& triedAtStart) const

@@ -120,9 +120,11 @@ public:
     // The sets the Manta's buttons and a host's Program Change switch between.
     SetSwitcher& setSwitcher() { return sets; }
     // Reads the sets of a folder or a list file (see SetList); the set in use
-    // is the one whose file is the settings file in use. Says how many it
-    // found, or why there are none.
-    void useSets (const juce::File& folderOrList);
+    // is the one whose file is the settings file in use. Returns the line
+    // that says how many it found, or why there are none (empty for no
+    // source): the program without a window logs it, the window's status
+    // line keeps saying what loaded at start.
+    juce::String useSets (const juce::File& folderOrList);
     // The folder of sets when none is named: the folder of the settings file
     // in use (else the one tried at start), or File() when there is none.
     juce::File defaultSetFolder (const juce::File& triedAtStart) const;

@@ -23,7 +23,9 @@ HeadlessProgram::HeadlessProgram (const Options& options) : player (options.inst
     // A tuning named at start plays over the one the settings file brings.
     if (options.tuning != juce::File())
         player.loadTuningFiles (options.tuning, options.keymap);
-    player.useSets (options.sets != juce::File() ? options.sets : player.defaultSetFolder (triedAtStart));
+    const auto setsLine = player.useSets (options.sets != juce::File() ? options.sets : player.defaultSetFolder (triedAtStart));
+    if (setsLine.isNotEmpty())
+        say (setsLine);
     keepMidiConnections (options.connectPatterns);
     keepInputConnections (options.connectInPatterns);
     player.connect();
