@@ -136,8 +136,8 @@ juce::String CommandLine::usage (Program program)
     }
     else
     {
-        text << "Usage: " << name << " [--connect PATTERN]... [--connect-in PATTERN]... [--sets FOLDER|LIST]\n"
-             << "       [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+        text << "Usage: " << name << " [--connect PATTERN]... [--connect-in PATTERN]...\n"
+             << "       [--sets FOLDER|LIST] [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
              << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
              << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
              << "LEDs and plays on the MIDI ports \"MantaMainOut\" and \"MantaExpOut\". It\n"
