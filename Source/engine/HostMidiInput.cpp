@@ -1,5 +1,10 @@
 #include "HostMidiInput.h"
 
+HostMidiInput::PortFactory HostMidiInput::systemPorts()
+{
+    return [] (const juce::String& name, juce::MidiInputCallback* callback) { return juce::MidiInput::createNewDevice (name, callback); };
+}
+
 HostMidiInput::HostMidiInput (MantaData& model, std::function<void (SetChoice)> onProgramChange, PortFactory makePort)
     : data (model), programChanged (std::move (onProgramChange))
 {

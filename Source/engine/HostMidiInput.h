@@ -25,13 +25,12 @@ public:
     using PortFactory = std::function<std::unique_ptr<juce::MidiInput> (const juce::String& name, juce::MidiInputCallback* callback)>;
 
     static juce::String portName() { return "MantaIn"; }
+    // The system's own ports (ALSA's sequencer); an empty factory makes none.
+    static PortFactory systemPorts();
 
     // Makes the port and starts it; without a sequencer there is no port and
     // nothing comes in.
-    HostMidiInput (MantaData& model, std::function<void (SetChoice)> onProgramChange,
-                   PortFactory makePort = [] (const juce::String& name, juce::MidiInputCallback* callback) {
-                       return juce::MidiInput::createNewDevice (name, callback);
-                   });
+    HostMidiInput (MantaData& model, std::function<void (SetChoice)> onProgramChange, PortFactory makePort = systemPorts());
     // Stops the port before anything it uses goes.
     ~HostMidiInput() override;
 

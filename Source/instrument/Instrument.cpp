@@ -36,10 +36,7 @@ std::unique_ptr<SequencerDestinations> inputSequencer (const Instrument::Options
 
 Instrument::Instrument (const Options& options)
     : lastSettingsFile (options.memory),
-      hostInput (engine.model(), postSetChoice(), options.makeInputPort ? options.makeInputPort : HostMidiInput::PortFactory (
-                     [] (const juce::String& name, juce::MidiInputCallback* callback) {
-                         return juce::MidiInput::createNewDevice (name, callback);
-                     })),
+      hostInput (engine.model(), postSetChoice(), options.makeInputPort ? options.makeInputPort : HostMidiInput::systemPorts()),
       connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
                    ConnectionKeeper::sourcesOf (engine.midiOutput())),
       inputConnections (inputSequencer (options, hostInput), inputSources (hostInput)),
