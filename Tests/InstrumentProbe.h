@@ -8,4 +8,6 @@ class InstrumentProbe final
 {
 public:
     static MyManta& engine (Instrument& instrument) { return instrument.engine; }
+    // The MIDI input, to hand it messages as a host would send them.
+    static HostMidiInput& hostInput (Instrument& instrument) { return instrument.hostInput; }
 };

@@ -8,6 +8,8 @@ namespace
 {
 const juce::String connectOption ("--connect");
 const juce::String connectExpressionOption ("--connect-exp");
+const juce::String connectInOption ("--connect-in");
+const juce::String setsOption ("--sets");
 const juce::String tuningOption ("--tuning");
 const juce::String keymapOption ("--keymap");
 
@@ -15,8 +17,9 @@ const juce::String keymapOption ("--keymap");
 bool takesValue (CommandLine::Program program, const juce::String& argument)
 {
     const auto option = argument.upToFirstOccurrenceOf ("=", false, false);
-    return option == tuningOption || option == keymapOption
-           || ((option == connectOption || option == connectExpressionOption) && program == CommandLine::Program::headless);
+    return option == tuningOption || option == keymapOption || option == setsOption
+           || ((option == connectOption || option == connectExpressionOption || option == connectInOption)
+               && program == CommandLine::Program::headless);
 }
 
 // The options that stand alone and only the program without a window takes.
@@ -27,9 +30,9 @@ bool isHeadlessFlag (CommandLine::Program program, const juce::String& argument)
 
 juce::String valueNameOf (const juce::String& option)
 {
-    return option == connectOption || option == connectExpressionOption
-               ? "a pattern, e.g. " + option + " \"FLUID Synth\""
-               : "a file name after it";
+    if (option == connectOption || option == connectExpressionOption || option == connectInOption)
+        return "a pattern, e.g. " + option + " \"FLUID Synth\"";
+    return option == setsOption ? "a folder or a list file after it" : "a file name after it";
 }
 
 CommandLine::Parsed usageError (const juce::String& error)
@@ -78,6 +81,10 @@ CommandLine::Parsed CommandLine::parse (Program program, const juce::StringArray
                 parsed.connectPatterns.add (value);
             else if (option == connectExpressionOption)
                 parsed.expressionConnectPatterns.add (value);
+            else if (option == connectInOption)
+                parsed.connectInPatterns.add (value);
+            else if (option == setsOption)
+                parsed.sets = value;
             else
                 (option == tuningOption ? parsed.tuning : parsed.keymap) = value;
         }
@@ -147,12 +154,13 @@ juce::String CommandLine::usage (Program program)
     if (program == Program::window)
     {
         text << "Usage: " << name << " [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+             << "       " << name << " --sets FOLDER|LIST [...]\n"
              << "Plays the Manta as a MIDI instrument, with a window to edit its settings.\n";
     }
     else
     {
-        text << "Usage: " << name << " [--connect PATTERN]... [--connect-exp PATTERN]... [--verbose]\n"
-             << "                         [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
+        text << "Usage: " << name << " [--connect PATTERN]... [--connect-exp PATTERN]... [--connect-in PATTERN]...\n"
+             << "       [--verbose] [--sets FOLDER|LIST] [--tuning FILE.scl [--keymap FILE.kbm]] [FILE]\n"
              << "       " << name << " --list\n"
              << "Plays the Manta as a MIDI instrument without a window or display: connects\n"
              << "the Manta (and again whenever it is plugged in), shows the layout on its\n"
@@ -173,7 +181,15 @@ juce::String CommandLine::usage (Program program)
              << "  --list        print the MIDI destinations and sources as \"client:port\"\n"
              << "                names, as --connect takes them, and exit\n"
              << "  --verbose     write the developers' lines too, not only one line for\n"
-             << "                each change of state\n";
+             << "                each change of state\n"
+             << "  --connect-in PATTERN\n"
+             << "                connect each MIDI source whose \"client:port\" name matches to\n"
+             << "                the input \"MantaIn\"; may be given more than once\n";
+    text << "  --sets FOLDER|LIST\n"
+         << "                the sets to switch between from the Manta (both octave buttons\n"
+         << "                held, then a pad) or by Program Change: the .manta files of\n"
+         << "                FOLDER sorted by name, or the files LIST names one a line;\n"
+         << "                without it, the .manta files beside the settings file\n";
     text << "  --tuning FILE.scl\n"
          << "                play the Scala scale in FILE.scl (each note bent on its own\n"
          << "                channel: MPE or Multi channel CC)\n"

@@ -38,6 +38,10 @@ public:
         juce::StringArray expressionConnectPatterns;
         // "--verbose": the developers' lines too (headless only).
         bool verbose = false;
+        // Each "--connect-in PATTERN": the sources to connect to "MantaIn" (headless only).
+        juce::StringArray connectInPatterns;
+        // "--sets FOLDER|LIST" as named, or empty for the settings file's folder.
+        juce::String sets;
         // "--tuning FILE.scl" and "--keymap FILE.kbm" as named, or empty; a
         // keymap comes only with a scale.
         juce::String tuning;

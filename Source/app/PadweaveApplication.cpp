@@ -75,6 +75,12 @@ void PadweaveApplication::initialise (const juce::String&)
     // bring, and counts as a change to them.
     if (request.tuning != juce::File())
         instrument->loadTuningFiles (request.tuning, request.keymap);
+
+    // The sets the Manta and a host switch between: those named, else the
+    // files beside the settings file loaded at start.
+    const auto sets = CommandLine::parse (CommandLine::Program::window, getCommandLineParameterArray()).sets;
+    instrument->useSets (sets.isNotEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile (sets)
+                                           : instrument->defaultSetFolder ({}));
 }
 
 void PadweaveApplication::endAtOnce (int status)

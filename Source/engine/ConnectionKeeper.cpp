@@ -224,7 +224,7 @@ void ConnectionKeeper::look()
 void ConnectionKeeper::keepPort (Port port, SequencerAddress source, const juce::StringArray& patterns,
                                  const std::vector<SequencerDestination>& present, PortState& state)
 {
-    const auto portName = MidiIO::portName (port);
+    const auto portName = nameOf (port);
     const auto isPresent = [&] (const Connection& connection) {
         return std::any_of (present.begin(), present.end(), [&] (const SequencerDestination& found) {
             return found.address == connection.address && found.name() == connection.name;

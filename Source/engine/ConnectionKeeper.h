@@ -47,6 +47,8 @@ public:
     static Sources sourcesOf (const MidiIO& midi);
 
     bool hasSequencer() const { return sequencer != nullptr; }
+    // Whether the program's port could be made, so that it can be connected.
+    bool hasPort (Port port) const { return sources.count (port) != 0; }
 
     // Set before start(). onMessage gets one line for the user per
     // connection made, ended or lost, on the keeper's thread; onChoicesChanged
@@ -54,6 +56,9 @@ public:
     // for the next start.
     std::function<void (const juce::String&)> onMessage;
     std::function<void (Port, const juce::StringArray&)> onChoicesChanged;
+    // The name its messages give a port: the output's own, or another for a
+    // keeper of the input (given a sequencer seen from the input).
+    std::function<juce::String (Port)> nameOf = MidiIO::portName;
 
     void start();
 

@@ -206,10 +206,11 @@ void EngineLoop::serveLedRequest (int request)
 {
     const PlayingPath::Section playing;
     // The layout and its LED mode are read once: a layout switch in between
-    // must not serve one request with the state of two.
+    // must not serve one request with the state of two. A picture over the
+    // pads (a set's number) shows in both colours whatever the mode.
     auto& layout = data.activeLayout();
-    servedLedMode = checkedMode (layout.deviceLedMode().load());
-    ledSource = layout.ledsShown.data();
+    servedLayout = &layout;
+    servedLedMode = data.padLights.showsPicture() ? DeviceLedMode::redAndYellow : checkedMode (layout.deviceLedMode().load());
     manta.SetLEDControl (Manta::Bit0Control, true);
 
     switch (servedLedMode)
@@ -232,19 +233,19 @@ void EngineLoop::serveLedRequest (int request)
 
 void EngineLoop::setLEDs (int index)
 {
-    if (ledSource == nullptr)
+    if (servedLayout == nullptr)
         return;
 
     if (index == allPads)
     {
         // In "Red Only" the device itself shows yellow on touch.
         for (int pad = 0; pad < Manta::numPads; ++pad)
-            manta.SetPadLED (LayoutLeds::colourOnDevice (ledSource[pad].load(), servedLedMode), pad);
+            manta.SetPadLED (LayoutLeds::colourOnDevice (data.padColourShown (*servedLayout, pad), servedLedMode), pad);
     }
     else if (index >= 0 && index < Manta::numPads)
     {
         // A single pad is sent as it is, as the device has always been sent it.
-        manta.SetPadLED (ledSource[index].load(), index);
+        manta.SetPadLED (data.padColourShown (*servedLayout, index), index);
     }
 }
 

@@ -107,7 +107,7 @@ private:
     EngineCommands engineCommands { [this] (EngineCommand command) { runCommand (command); } };
     EngineDevice manta { *this };
 
-    const std::atomic<LedColour>* ledSource = nullptr;
+    NoteLayout* servedLayout = nullptr;
     DeviceLedMode servedLedMode = DeviceLedMode::redAndYellow;
     std::atomic<bool> awaitingFirstReport { false };
     std::atomic<bool> deviceLost { false };

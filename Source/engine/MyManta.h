@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 // The program's engine: the settings model and the MIDI output it plays
@@ -52,6 +53,10 @@ public:
     // `after`: another voice mode, thinning, controller resolution or port
     // for its expression would leave its messages unmatched.
     static bool endsHeldNotes (const MantaSettings& before, const MantaSettings& after);
+
+    // Told, on the engine thread, of a set chosen with the Manta's buttons;
+    // it must only post the choice on. Set before connecting.
+    void onSetChosen (std::function<void (SetChoice)> handler) { loop.player().onSetChosen = std::move (handler); }
 
     // The Panic button: every note ends on its own channel, then All Notes
     // Off on every channel, then in MPE the zone again. From any thread; the

@@ -163,6 +163,14 @@ void PadPlayer::PadEvent (int, int, int id, int value)
 
     if (previous == 0 && firstReportOfConnection)
         muted[p] = true;
+    // A touch that chooses a set plays nothing, now or when its velocity comes.
+    if (previous == 0 && ! muted[p])
+        if (const auto choice = buttons.padTouched (id))
+        {
+            muted[p] = true;
+            if (onSetChosen)
+                onSetChosen (*choice);
+        }
     if (muted[p])
         return;
 
@@ -224,11 +232,11 @@ void PadPlayer::SliderEvent (int id, int value)
 
 void PadPlayer::ButtonVelocityEvent (int id, int velocity)
 {
-    if (velocity < 1)
-        return;
-
-    static constexpr int semitones[] = { -12, 12, -1, 1 };
-    if (id < 0 || id > 3)
-        throw std::invalid_argument ("Invalid button");
-    data.transpose (semitones[id]);
+    // The buttons' state is the engine thread's alone, as are its events;
+    // the transposition takes the model's own locks.
+    const auto outcome = buttons.button (id, velocity >= 1);
+    if (outcome.transpose != 0)
+        buttons.transposeTaken (data.transpose (outcome.transpose));
+    if (outcome.choice && onSetChosen)
+        onSetChosen (*outcome.choice);
 }

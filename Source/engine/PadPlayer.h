@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ButtonGestures.h"
 #include "ExpressionSender.h"
 #include "Manta.h"
 #include "MpeZone.h"
@@ -7,6 +8,7 @@
 #include "NoteRouting.h"
 
 #include <array>
+#include <functional>
 
 // Plays the device's events: pad touches become notes, pad pressure becomes
 // expression, the sliders send controllers and the buttons transpose the
@@ -65,6 +67,11 @@ public:
     void connectionStarted();
     void reportDecoded();
 
+    // Told, on the engine thread, of a set chosen with the buttons (see
+    // ButtonGestures); it must only hand the choice on, never wait. Set
+    // before the engine thread starts.
+    std::function<void (SetChoice)> onSetChosen;
+
     // For tests and benchmarks.
     NoteAllocator& noteAllocator() { return notes; }
     ExpressionSender& expressionSender() { return expression; }
@@ -94,4 +101,5 @@ private:
     NoteAllocator notes { data, midi, routing };
     ExpressionSender expression { data, midi, notes, routing, padPressure };
     MpeZone mpeZone { midi };
+    ButtonGestures buttons;
 };

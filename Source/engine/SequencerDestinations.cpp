@@ -5,6 +5,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+
 namespace
 {
 // A client or port number: digits only (a sign would be taken for the
@@ -54,14 +56,29 @@ public:
 
     std::vector<SequencerDestination> list() override
     {
+        // The program's other ports belong to JUCE's client, not to this one:
+        // they only send, so the capabilities leave them out.
+        return portsWith (SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE);
+    }
+
+    std::vector<SequencerDestination> listSources() override
+    {
+        return portsWith (SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ);
+    }
+
+    std::vector<SequencerAddress> senders (SequencerAddress destination) override
+    {
+        return connectedTo (destination, SND_SEQ_QUERY_SUBS_WRITE);
+    }
+
+private:
+    std::vector<SequencerDestination> portsWith (unsigned int wanted)
+    {
         snd_seq_client_info_t* client = nullptr;
         snd_seq_port_info_t* port = nullptr;
         snd_seq_client_info_alloca (&client);
         snd_seq_port_info_alloca (&port);
 
-        // The program's other ports belong to JUCE's client, not to this one:
-        // they only send, so the capabilities below leave them out.
-        constexpr unsigned int takesMidi = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
         std::vector<SequencerDestination> found;
         snd_seq_client_info_set_client (client, -1);
         while (snd_seq_query_next_client (sequencer, client) >= 0)
@@ -75,7 +92,7 @@ public:
             while (snd_seq_query_next_port (sequencer, port) >= 0)
             {
                 const auto capabilities = snd_seq_port_info_get_capability (port);
-                if ((capabilities & takesMidi) != takesMidi || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) != 0)
+                if ((capabilities & wanted) != wanted || (capabilities & SND_SEQ_PORT_CAP_NO_EXPORT) != 0)
                     continue;
 
                 SequencerDestination destination;
@@ -90,6 +107,7 @@ public:
         return found;
     }
 
+public:
     juce::String connect (SequencerAddress source, SequencerAddress destination) override
     {
         // A third client may connect two others, as aconnect does.
@@ -103,11 +121,17 @@ public:
 
     std::vector<SequencerAddress> subscribers (SequencerAddress source) override
     {
+        return connectedTo (source, SND_SEQ_QUERY_SUBS_READ);
+    }
+
+private:
+    std::vector<SequencerAddress> connectedTo (SequencerAddress port, snd_seq_query_subs_type_t type)
+    {
         snd_seq_query_subscribe_t* query = nullptr;
         snd_seq_query_subscribe_alloca (&query);
-        const auto root = alsaAddress (source);
+        const auto root = alsaAddress (port);
         snd_seq_query_subscribe_set_root (query, &root);
-        snd_seq_query_subscribe_set_type (query, SND_SEQ_QUERY_SUBS_READ);
+        snd_seq_query_subscribe_set_type (query, type);
         snd_seq_query_subscribe_set_index (query, 0);
 
         std::vector<SequencerAddress> found;
@@ -120,7 +144,6 @@ public:
         return found;
     }
 
-private:
     using SubscriptionCall = int (*) (snd_seq_t*, snd_seq_port_subscribe_t*);
 
     juce::String change (SubscriptionCall call, SequencerAddress source, SequencerAddress destination)
@@ -140,6 +163,45 @@ private:
     JUCE_DECLARE_NON_COPYABLE (AlsaSequencerDestinations)
 };
 } // namespace
+
+namespace
+{
+class InputView final : public SequencerDestinations
+{
+public:
+    InputView (std::unique_ptr<SequencerDestinations> sequencerToUse, int ownClientToSkip)
+        : sequencer (std::move (sequencerToUse)), ownClient (ownClientToSkip)
+    {
+    }
+
+    std::vector<SequencerDestination> list() override
+    {
+        auto found = sequencer->listSources();
+        found.erase (std::remove_if (found.begin(), found.end(),
+                                     [this] (const SequencerDestination& port) { return port.address.first == ownClient; }),
+                     found.end());
+        return found;
+    }
+
+    std::vector<SequencerDestination> listSources() override { return sequencer->list(); }
+
+    juce::String connect (SequencerAddress input, SequencerAddress sender) override { return sequencer->connect (sender, input); }
+    juce::String disconnect (SequencerAddress input, SequencerAddress sender) override { return sequencer->disconnect (sender, input); }
+    std::vector<SequencerAddress> subscribers (SequencerAddress input) override { return sequencer->senders (input); }
+    std::vector<SequencerAddress> senders (SequencerAddress output) override { return sequencer->subscribers (output); }
+
+private:
+    const std::unique_ptr<SequencerDestinations> sequencer;
+    const int ownClient;
+};
+} // namespace
+
+std::unique_ptr<SequencerDestinations> seenFromInput (std::unique_ptr<SequencerDestinations> sequencer, int ownClient)
+{
+    if (sequencer == nullptr)
+        return nullptr;
+    return std::make_unique<InputView> (std::move (sequencer), ownClient);
+}
 
 std::unique_ptr<SequencerDestinations> makeAlsaSequencerDestinations (const juce::String& clientName)
 {

@@ -39,6 +39,9 @@ public:
     // Every port that others may connect to and send to, other than the
     // sequencer's own and the program's own.
     virtual std::vector<SequencerDestination> list() = 0;
+    // Every port that others may connect from and hear (a keyboard, a
+    // sequencer's output), other than the sequencer's own.
+    virtual std::vector<SequencerDestination> listSources() = 0;
 
     // Connects a source to a destination, or ends that connection. Returns
     // why it failed, as the end of a sentence, or an empty string.
@@ -47,7 +50,14 @@ public:
 
     // The ports a source is connected to now, by whomever.
     virtual std::vector<SequencerAddress> subscribers (SequencerAddress source) = 0;
+    // The ports connected to a destination now, by whomever.
+    virtual std::vector<SequencerAddress> senders (SequencerAddress destination) = 0;
 };
+
+// The sequencer as an input port sees it: the ports that send MIDI are what
+// it connects to, and a connection runs from them to it. The ports of
+// `ownClient` (the program's, which would only hear themselves) are left out.
+std::unique_ptr<SequencerDestinations> seenFromInput (std::unique_ptr<SequencerDestinations> sequencer, int ownClient);
 
 // The system's ALSA sequencer, through a client of its own of that name
 // (aconnect lists it), or nullptr, quietly, where the system has none.

@@ -5,15 +5,42 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
 const juce::String Instrument::notOpenableMessage =
     juce::String ("Found a Manta but cannot open it, usually a matter of permissions: see the udev rule ")
     + installed::udevRule + " and " + installed::readme;
 
+namespace
+{
+std::optional<SequencerAddress> addressOf (const HostMidiInput& input)
+{
+    return sequencerAddressOf (input.identifier());
+}
+
+ConnectionKeeper::Sources inputSources (const HostMidiInput& input)
+{
+    ConnectionKeeper::Sources sources;
+    if (const auto address = addressOf (input))
+        sources[MidiIO::Port::main] = *address;
+    return sources;
+}
+
+std::unique_ptr<SequencerDestinations> inputSequencer (const Instrument::Options& options, const HostMidiInput& input)
+{
+    // The program's own outputs are left out: the input would only hear itself.
+    const auto address = addressOf (input);
+    return seenFromInput (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave input connections"),
+                          address ? address->first : -1);
+}
+} // namespace
+
 Instrument::Instrument (const Options& options)
     : lastSettingsFile (options.memory),
+      hostInput (engine.model(), postSetChoice(), options.makeInputPort ? options.makeInputPort : HostMidiInput::systemPorts()),
       connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
                    ConnectionKeeper::sourcesOf (engine.midiOutput())),
+      inputConnections (inputSequencer (options, hostInput), inputSources (hostInput)),
       recoveryFile (options.recovery)
 {
     model().status.onMessage = [this] (const juce::String& message) {
@@ -22,6 +49,7 @@ Instrument::Instrument (const Options& options)
     engine.connection().onDisconnected = [this] { deviceLost(); };
     engine.connection().onConnected = [this] (int serial) { deviceConnected (serial); };
     engine.connection().onFoundButNotOpenable = [this] { deviceNotOpenable(); };
+    engine.onSetChosen (postSetChoice());
     settingsInFile = model().snapshot();
     keepMidiConnections();
 }
@@ -30,18 +58,62 @@ void Instrument::keepMidiConnections()
 {
     for (const auto port : { MidiIO::Port::main, MidiIO::Port::expression })
         connections.choose (port, lastSettingsFile.midiDestinations (MidiIO::portName (port)));
+    keepConnections (connections);
 
-    connections.onChoicesChanged = [this] (MidiIO::Port port, const juce::StringArray& chosen) {
-        const auto whyNot = lastSettingsFile.rememberMidiDestinations (MidiIO::portName (port), chosen);
+    inputConnections.nameOf = [] (MidiIO::Port) { return HostMidiInput::portName(); };
+    inputConnections.choose (MidiIO::Port::main, lastSettingsFile.midiDestinations (HostMidiInput::portName()));
+    keepConnections (inputConnections);
+}
+
+void Instrument::keepConnections (ConnectionKeeper& keeper)
+{
+    // Remembered under the port's own name, each port's choices apart.
+    keeper.onChoicesChanged = [this, &keeper] (MidiIO::Port port, const juce::StringArray& chosen) {
+        const auto whyNot = lastSettingsFile.rememberMidiDestinations (keeper.nameOf (port), chosen);
         if (whyNot.isNotEmpty())
             model().status.report ("The MIDI connections chosen cannot be kept for the next start: " + whyNot + ".");
     };
-    connections.onMessage = [this] (const juce::String& message) { model().status.report (message); };
-    connections.start();
+    keeper.onMessage = [this] (const juce::String& message) { model().status.report (message); };
+    keeper.start();
+}
+
+std::function<void (SetChoice)> Instrument::postSetChoice()
+{
+    // Called on the engine thread or the MIDI input's: it only posts, and
+    // the choice is made on the message thread, if the instrument is still there.
+    return [this, stillHere = alive] (SetChoice choice) {
+        juce::MessageManager::callAsync ([this, stillHere, choice] {
+            if (*stillHere)
+                sets.choose (choice);
+        });
+    };
+}
+
+juce::String Instrument::useSets (const juce::File& folderOrList)
+{
+    if (folderOrList == juce::File())
+    {
+        sets.use ({}, {});
+        return {};
+    }
+    const auto read = SetList::from (folderOrList);
+    sets.use (read.sets, inUse);
+    const auto where = "\"" + folderOrList.getFullPathName() + "\"";
+    if (read.problem.isNotEmpty())
+        return "No sets from " + where + ": " + read.problem;
+    return juce::String (read.sets.size()) + (read.sets.size() == 1 ? " set" : " sets") + " in " + where
+           + (sets.current() > 0 ? ", set " + juce::String (sets.current()) + " in use" : juce::String());
+}
+
+juce::File Instrument::defaultSetFolder (const juce::File& triedAtStart) const
+{
+    const auto file = inUse != juce::File() ? inUse : triedAtStart;
+    return file == juce::File() ? juce::File() : file.getParentDirectory();
 }
 
 Instrument::~Instrument()
 {
+    *alive = false;
     // The engine stops with its member, destroyed last; nothing it reports
     // may reach a listener after this point.
     model().status.onMessage = nullptr;

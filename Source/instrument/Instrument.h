@@ -3,13 +3,16 @@
 #include "ConnectionKeeper.h"
 #include "DeviceShown.h"
 #include "EditHistory.h"
+#include "HostMidiInput.h"
 #include "LastSettingsFile.h"
 #include "MyManta.h"
+#include "SetSwitcher.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The instrument as a musician plays it, with or without a window: the
@@ -31,6 +34,8 @@ public:
         // Makes the MIDI sequencer the outputs are connected on (it may make
         // nullptr: none); when empty, the system's.
         std::function<std::unique_ptr<SequencerDestinations>()> makeSequencer;
+        // Makes the "MantaIn" input port; when empty, the system's.
+        HostMidiInput::PortFactory makeInputPort;
     };
 
     // Told, on the message thread, every line the user should read: the
@@ -110,6 +115,22 @@ public:
     // The kept settings are no longer offered: the user has loaded or saved since.
     void forgetKeptSettings();
 
+    // ---- the sets ----
+
+    // The sets the Manta's buttons and a host's Program Change switch between.
+    SetSwitcher& setSwitcher() { return sets; }
+    // Reads the sets of a folder or a list file (see SetList); the set in use
+    // is the one whose file is the settings file in use. Returns the line
+    // that says how many it found, or why there are none (empty for no
+    // source): the program without a window logs it, the window's status
+    // line keeps saying what loaded at start.
+    juce::String useSets (const juce::File& folderOrList);
+    // The folder of sets when none is named: the folder of the settings file
+    // in use (else the one tried at start), or File() when there is none.
+    juce::File defaultSetFolder (const juce::File& triedAtStart) const;
+
+    bool isInputOpen() const { return hostInput.isOpen(); }
+
     // ---- the tuning ----
 
     // Loads a Scala scale or keyboard mapping file, keeping the other part of
@@ -146,6 +167,9 @@ public:
     // Where the MIDI outputs go: the destinations chosen for each port, kept
     // connected by name and remembered for the next start.
     ConnectionKeeper& midiConnections() { return connections; }
+    // Where "MantaIn" hears from: the sources chosen, kept connected and
+    // remembered as the outputs' destinations are. Its one port is Port::main.
+    ConnectionKeeper& midiInputConnections() { return inputConnections; }
 
     // Said when a Manta is listed but cannot be opened.
     static const juce::String notOpenableMessage;
@@ -170,13 +194,23 @@ private:
     bool readTuningText (juce::String& text, const juce::File& file, int largest);
     // Connects the MIDI outputs as chosen at the last run and keeps them so.
     void keepMidiConnections();
+    void keepConnections (ConnectionKeeper& keeper);
 
     // Declared first: the history and the listeners' messages use its model,
     // and it outlives them.
     MyManta engine;
     LastSettingsFile lastSettingsFile;
+    SetSwitcher sets { engine.model(), [this] (const juce::File& file) { return loadSettingsFile (file); } };
+    // Whether the instrument is still there when a set choice posted from
+    // another thread arrives on the message thread; read and cleared there.
+    const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    // Posts a set choice from any thread to the message thread.
+    std::function<void (SetChoice)> postSetChoice();
+    HostMidiInput hostInput;
     // After the engine, whose ports it connects: its thread ends first.
     ConnectionKeeper connections;
+    // After the input, whose port it connects.
+    ConnectionKeeper inputConnections;
     EditHistory edits { engine.model(), [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
     // Calls each listener in the order they were added; one removed by an
     // earlier one's call is not called any more.

@@ -40,7 +40,7 @@ int distanceFromMidi (const NoteLayout::PadArray& notes, int semitones)
 }
 } // namespace
 
-void MantaData::transpose (int semitones)
+bool MantaData::transpose (int semitones)
 {
     std::lock_guard<std::mutex> serialised (transposeMutex);
     auto& layout = activeLayout();
@@ -57,7 +57,7 @@ void MantaData::transpose (int semitones)
         if (lowest->load() + semitones < lowestStoredNote || highest->load() + semitones > highestStoredNote)
         {
             status.report ("Transposition stops here: the layout is as far from MIDI's range as it can go");
-            return;
+            return false;
         }
 
         // Nor is one that would leave every pad silent, unless it brings a
@@ -66,7 +66,7 @@ void MantaData::transpose (int semitones)
         if (distance > 0 && distance >= distanceFromMidi (notes, 0))
         {
             status.report ("Transposition stops here: no pad would play a MIDI note (0 to 127)");
-            return;
+            return false;
         }
 
         for (auto& note : notes)
@@ -76,6 +76,15 @@ void MantaData::transpose (int semitones)
     layout.refresh();
 
     debuglines::out() << "transpose " << semitones << "\n";
+    return true;
+}
+
+LedColour MantaData::padColourShown (NoteLayout& layout, int pad) const
+{
+    if (pad < 0 || pad >= PadLightOverlays::numPads)
+        return LedColour::off;
+    const auto index = static_cast<size_t> (pad);
+    return padLights.colourOf (pad, layout.notes()[index].load(), layout.ledsShown[index].load(), hostLedMode.load());
 }
 
 MantaData::EditState MantaData::editState() const

@@ -5,6 +5,7 @@
 #include "LineGraphCurve.h"
 #include "MantaSettings.h"
 #include "MapperCurve.h"
+#include "PadLightOverlays.h"
 #include "PadTouches.h"
 #include "StatusReporter.h"
 #include "Tuning.h"
@@ -84,12 +85,21 @@ public:
     // The pads being played, for the layout editors to show; not a setting.
     PadTouches touches;
 
+    // What the pads show besides the layout: a host's colours, a set's
+    // number for a moment; not a setting.
+    PadLightOverlays padLights;
+
+    // The colour pad `pad` of this layout (the active one, read once by the
+    // caller) shows now, with the host's colours and any picture over the
+    // layout's own.
+    LedColour padColourShown (NoteLayout& layout, int pad) const;
+
     NoteLayout& activeLayout();
 
     // Moves every note of the active layout, from either thread. A step that
     // would leave no pad on a MIDI note, or a note beyond what a file holds,
-    // is not taken, and the status line says why.
-    void transpose (int semitones);
+    // is not taken, and the status line says why. Returns whether it was taken.
+    bool transpose (int semitones);
 
     // How far transpose has moved each layout's notes since the model was
     // made, by whoever called it. Not a setting: the edit history compares

@@ -83,6 +83,15 @@ enum class LedColour
     red = 2
 };
 
+// How the pads a host lights through "MantaIn" meet the layout's own colours:
+// over them (a pad the host leaves dark shows the layout's colour), or
+// instead of them (a pad the host leaves dark is dark).
+enum class HostLedMode
+{
+    overlay = 1,
+    replace = 2
+};
+
 // The range of numbers each mode takes, and the error a number outside it
 // raises; the messages are the ones the program has always shown.
 struct ModeNumberRange
@@ -117,6 +126,8 @@ template <>
 inline constexpr ModeNumberRange modeNumbers<LedSettingMode> { 1, 3, "invalid ledsetting Mode" };
 template <>
 inline constexpr ModeNumberRange modeNumbers<DeviceLedMode> { 0, 2, "invalid ledsetting Mode" };
+template <>
+inline constexpr ModeNumberRange modeNumbers<HostLedMode> { 1, 2, "invalid host LED mode" };
 template <>
 inline constexpr ModeNumberRange modeNumbers<LedColour> { 0, 2, "Invalid int led colour code" };
 

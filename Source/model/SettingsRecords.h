@@ -59,6 +59,8 @@ struct PanelSettings
     Holder<PolyMono> polyMono { PolyMono::polyphonic };
     Holder<int> mpeBendRange { 48 };  // MPE member channels, as MPE receivers assume
     Holder<int> multiBendRange { 2 }; // "Multi channel CC", as every synthesiser assumes
+    Holder<int> hostLedChannel { 1 }; // notes in on this channel light pads
+    Holder<HostLedMode> hostLedMode { HostLedMode::overlay };
 };
 
 // The rule of each panel setting, named once: the panel's boxes are bound to
@@ -98,6 +100,11 @@ struct PanelRules
     static constexpr setting::WholeNumber mpeBendRange { "mpeBendRange", 1, 96, {}, setting::WholeNumber::quietWhenMissing };
     static constexpr setting::WholeNumber multiBendRange { "multiBendRange", mpeBendRange.lowest, mpeBendRange.highest, {},
                                                            setting::WholeNumber::quietWhenMissing };
+    // Added with "MantaIn": the channel whose notes light the pads, and
+    // whether the host's colours go over the layout's or replace them. A
+    // file without them takes channel 1 and over, quietly.
+    static constexpr setting::WholeNumber hostLedChannel { "hostLedChannel", 1, 16, {}, setting::WholeNumber::quietWhenMissing };
+    static constexpr setting::ModeNumber<HostLedMode> hostLedMode { "hostLedMode", {}, setting::WholeNumber::quietWhenMissing };
 };
 
 template <typename Visit, typename... Records>
@@ -121,6 +128,8 @@ void visitPanelSettings (Visit&& visit, Records&... records)
     visit (R::polyMono, records.polyMono...);
     visit (R::mpeBendRange, records.mpeBendRange...);
     visit (R::multiBendRange, records.multiBendRange...);
+    visit (R::hostLedChannel, records.hostLedChannel...);
+    visit (R::hostLedMode, records.hostLedMode...);
 }
 
 // Calls `use` with the field of `record` that a rule of PanelRules describes.

@@ -94,7 +94,7 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 650 };
     StatusLine statusLine;
     // Before the top bar, which shows it.
-    MidiToMenu midiToMenu { shown.midiConnections() };
+    MidiToMenu midiToMenu { shown.midiConnections(), &shown.midiInputConnections() };
     TopBar topBar { shown };
     ExpressionSettingsPanel expressionSettings { shown };
     LayoutSettingsPanel layoutSettings { shown };

@@ -10,11 +10,13 @@
 // ports, the sequencer's destinations by client and port name, ticked where
 // chosen. Ticking one connects it and keeps the choice; unticking forgets it
 // and ends the connection if the program made it. Chosen destinations that
-// are not there now are listed too, so they can be unticked.
+// are not there now are listed too, so they can be unticked. With the
+// input's keeper, and its port made, a last section "MIDI from" lists the
+// sources the input may hear, the same way.
 class MidiToMenu final : public juce::TextButton
 {
 public:
-    explicit MidiToMenu (ConnectionKeeper& keeperToUse);
+    explicit MidiToMenu (ConnectionKeeper& keeperToUse, ConnectionKeeper* inputKeeper = nullptr);
 
     // The menu as things stand; its item ids are for itemChosen().
     juce::PopupMenu makeMenu();
@@ -29,14 +31,19 @@ public:
 private:
     void clicked() override;
 
+    void addSection (juce::PopupMenu& menu, ConnectionKeeper& sectionKeeper, MidiIO::Port port, const juce::String& header,
+                     const char* noneText);
+
     struct Item
     {
+        ConnectionKeeper* keeper;
         MidiIO::Port port;
         juce::String name;
         bool chosen;
     };
 
     ConnectionKeeper& keeper;
+    ConnectionKeeper* const input;
     // The items of the last menu made; an item's id is its index + 1.
     std::vector<Item> items;
 

@@ -6,6 +6,7 @@ struct VirtualSequencer::State
 {
     mutable std::mutex mutex;
     std::vector<SequencerDestination> destinations;
+    std::vector<SequencerDestination> sources;
     std::set<Link> links;
     std::vector<std::string> requests;
     juce::String refusal;
@@ -30,13 +31,20 @@ public:
         return state->destinations;
     }
 
+    std::vector<SequencerDestination> listSources() override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        return state->sources;
+    }
+
     juce::String connect (SequencerAddress source, SequencerAddress destination) override
     {
         std::lock_guard<std::mutex> lock (state->mutex);
         state->requests.push_back (describe ("connect", source, destination));
         if (state->refusal.isNotEmpty())
             return state->refusal;
-        if (! exists (destination))
+        // Either end may be the program's own port, which is not listed.
+        if (! exists (state->destinations, destination) && ! exists (state->sources, source))
             return "No such file or directory";
         if (! state->links.insert ({ source, destination }).second)
             return "Device or resource busy";
@@ -60,11 +68,20 @@ public:
         return found;
     }
 
-private:
-    bool exists (SequencerAddress address) const
+    std::vector<SequencerAddress> senders (SequencerAddress destination) override
     {
-        return std::any_of (state->destinations.begin(), state->destinations.end(),
-                            [&] (const SequencerDestination& found) { return found.address == address; });
+        std::lock_guard<std::mutex> lock (state->mutex);
+        std::vector<SequencerAddress> found;
+        for (const auto& link : state->links)
+            if (link.second == destination)
+                found.push_back (link.first);
+        return found;
+    }
+
+private:
+    static bool exists (const std::vector<SequencerDestination>& ports, SequencerAddress address)
+    {
+        return std::any_of (ports.begin(), ports.end(), [&] (const SequencerDestination& found) { return found.address == address; });
     }
 
     std::shared_ptr<VirtualSequencer::State> state;
@@ -82,6 +99,22 @@ void VirtualSequencer::addDestination (const SequencerDestination& destination)
 {
     std::lock_guard<std::mutex> lock (state->mutex);
     state->destinations.push_back (destination);
+}
+
+void VirtualSequencer::addSource (const SequencerDestination& source)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    state->sources.push_back (source);
+}
+
+void VirtualSequencer::removeSource (SequencerAddress address)
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    auto& all = state->sources;
+    all.erase (std::remove_if (all.begin(), all.end(), [&] (const SequencerDestination& found) { return found.address == address; }),
+               all.end());
+    for (auto link = state->links.begin(); link != state->links.end();)
+        link = link->first == address ? state->links.erase (link) : std::next (link);
 }
 
 void VirtualSequencer::removeDestination (SequencerAddress address)

@@ -27,6 +27,11 @@ public:
     // sequencer does when a device is unplugged or a program ends.
     void removeDestination (SequencerAddress address);
 
+    // A port that sends MIDI (a keyboard, a sequencer's output), and its
+    // going away with every connection from it.
+    void addSource (const SequencerDestination& source);
+    void removeSource (SequencerAddress address);
+
     // Connections made by someone other than the program.
     void connectOutside (SequencerAddress source, SequencerAddress destination);
     void disconnectOutside (SequencerAddress source, SequencerAddress destination);
@@ -55,6 +60,9 @@ namespace virtualdestinations
 {
 inline const SequencerAddress mainOut { 128, 0 };
 inline const SequencerAddress expOut { 128, 1 };
+inline const SequencerAddress mantaIn { 128, 2 };
+inline const auto footController = virtualDestination (28, 0, "FCB1010", "FCB1010 MIDI 1", true);
+inline const auto hostSequencer = virtualDestination (131, 0, "seq24", "seq24 out");
 inline const auto fluid = virtualDestination (130, 0, "FLUID Synth", "Synth input port");
 inline const auto usbSynth = virtualDestination (24, 0, "MicroFreak", "MicroFreak MIDI 1", true);
 inline const auto through = virtualDestination (14, 0, "Midi Through", "Midi Through Port-0");

@@ -174,3 +174,37 @@ TEST (CommandLineBytes, AnArgumentThatIsNotUtf8IsAUsageError)
     EXPECT_EQ (named.action, Action::run);
     EXPECT_EQ (named.file, juce::String (juce::CharPointer_UTF8 ("Kl\xc3\xa4nge.manta")));
 }
+
+// The sets for both programs, the input's sources for the headless one.
+TEST (CommandLineSets, TakesASetSourceAndInputPatterns)
+{
+    struct Case
+    {
+        Program program;
+        juce::StringArray arguments;
+        Action action;
+        const char* sets;
+        juce::StringArray inPatterns;
+        const char* errorPart;
+    };
+    const Case setCases[] {
+        { Program::window, { "--sets", "gig" }, Action::run, "gig", {}, "" },
+        { Program::headless, { "--sets=list.txt", "--connect-in", "nanoKONTROL", "--connect-in=Seq:1" }, Action::run, "list.txt",
+          { "nanoKONTROL", "Seq:1" }, "" },
+        { Program::window, { "--connect-in", "x" }, Action::usageError, "", {}, "unknown option \"--connect-in\"" },
+        { Program::headless, { "--sets" }, Action::usageError, "", {}, "--sets needs a folder or a list file" },
+        { Program::headless, { "--connect-in" }, Action::usageError, "", {}, "--connect-in needs a pattern" },
+    };
+    for (const auto& c : setCases)
+    {
+        const auto parsed = CommandLine::parse (c.program, c.arguments);
+        const auto shown = c.arguments.joinIntoString (" ");
+        EXPECT_EQ (parsed.action, c.action) << shown;
+        EXPECT_EQ (parsed.sets, c.sets) << shown;
+        EXPECT_EQ (parsed.connectInPatterns, c.inPatterns) << shown;
+        EXPECT_TRUE (parsed.error.contains (c.errorPart)) << shown << ": " << parsed.error;
+        EXPECT_TRUE (parsed.connectPatterns.isEmpty()) << shown;
+    }
+    EXPECT_TRUE (CommandLine::usage (Program::headless).contains ("--connect-in PATTERN"));
+    EXPECT_TRUE (CommandLine::usage (Program::window).contains ("--sets FOLDER|LIST"));
+}

@@ -7,7 +7,8 @@
 // in one folder, as E2EDriver does the window: the device's commands,
 // midi.txt and leds.txt as DeviceScript has them, and state.txt rewritten
 // continuously with the commands carried out, the device's state and the
-// settings file in use.
+// settings file in use, and the set in use. It also takes "midi-in ..."
+// commands: messages a host sends to "MantaIn".
 class HeadlessDriver final : private juce::Timer
 {
 public:
@@ -24,6 +25,7 @@ public:
 private:
     void timerCallback() override;
     void writeState();
+    void runInputCommand (const juce::StringArray& words);
 
     DeviceScript script;
     HeadlessProgram* program = nullptr;

@@ -211,4 +211,59 @@ else
     grep -q "^padweave-headless: no MIDI sequencer to list: /dev/snd/seq" "$out/list.txt" || { dir=$out; fail "--list did not say why"; }
 fi
 
+# ---- sets switched from the Manta and by Program Change; a host lights pads ----
+sets="$out/sets"
+mkdir -p "$sets"
+settingsWithChannel 11 "$sets/01 first.manta"
+settingsWithChannel 12 "$sets/02 second.manta"
+printf 'not a settings file' > "$sets/03 broken.manta"
+# The LED frame's yellow bytes are fields 1-6 and its red bytes fields 11-16.
+lastFrameHas() { # <field> <bit mask>: the last frame sets those bits in that byte
+    local byte
+    byte=$(tail -n 1 "$dir/leds.txt" | cut -d' ' -f"$1")
+    [ $((0x$byte & $2)) -eq $(($2)) ]
+}
+framesInclude() { # <yellow fields 1-6> <red fields 11-16>: some frame shows exactly these pads
+    cut -d' ' -f1-6,11-16 "$dir/leds.txt" | grep -qx -- "$1 $2"
+}
+start "$out/run-sets" --sets "$sets" "$sets/01 first.manta"
+said "3 sets in \"$sets\", set 1 in use" || fail "the set list was not said"
+command press 9 150
+waitFor "set 1 plays on channel 11" midiAtLeast 1 '^main ch11 on '
+# Both octave buttons held, then the second pad: set 2.
+command button 0 150
+command button 1 150
+command press 1 150
+waitFor "set 2 loaded" stateIs settingsFile "02 second.manta"
+command release 1
+command button 1 0
+command button 0 0
+said 'Set 2 of 3: "02 second"' || fail "the set change was not said"
+waitFor "the held note of set 1 ended" midiAtLeast 1 '^main ch11 off '
+waitFor "set 2's number on the pads: pad 0 yellow, pad 1 red" framesInclude "01 00 00 00 00 00" "02 00 00 00 00 00"
+[ "$(midiCount '^main ch12 on ')" -eq 0 ] || fail "the pad that chose the set played"
+command release 9
+command press 0 150
+waitFor "set 2 plays on channel 12" midiAtLeast 1 '^main ch12 on 30 '
+command release 0
+[ "$(midiCount '^main ch1[12] on 42 ')" -eq 0 ] || fail "the octave buttons transposed"
+# A Program Change for a set that cannot load: every pad red, set 2 plays on.
+command midi-in program 2
+waitFor "the refusal said" said "Set 3 could not load; the settings in use play on"
+waitFor "every pad red" framesInclude "00 00 00 00 00 00" "ff ff ff ff ff ff"
+stateIs set 2 || fail "the set in use changed"
+command press 0 150
+waitFor "set 2 still plays" midiAtLeast 2 '^main ch12 on 30 '
+command release 0
+# A host's note on channel 1 lights the pad playing it (pad 2 plays 34) red,
+# once the error's second is over; a note-off gives the pad back.
+waitFor "the layout back after the error's second" eval '! lastFrameHas 11 4'
+command midi-in note 1 34 100
+waitFor "pad 2 red from the host" lastFrameHas 11 4
+command midi-in note 1 34 0
+waitFor "pad 2 back to the layout's dark" eval '! lastFrameHas 11 4'
+command midi-in program 0
+waitFor "Program Change 0 loads set 1" stateIs settingsFile "01 first.manta"
+endBy TERM
+
 echo "headless end-to-end test passed"

@@ -426,3 +426,41 @@ TEST (AlsaSequencer, ConnectsAChosenVirtualPort)
     const auto after = keeper.entries (Port::main);
     EXPECT_TRUE (std::none_of (after.begin(), after.end(), [] (const auto& e) { return e.connected && e.madeHere; }));
 }
+
+// The input's keeper: the sources chosen are connected to "MantaIn", never a
+// destination and never the program's own outputs, and a source that comes
+// back is connected again.
+TEST (InputConnectionKeeper, ChosenSourcesAreConnectedToTheInputAndTheProgramsOwnPortsNever)
+{
+    VirtualSequencer sequencer;
+    const auto ownOutput = virtualDestination (mantaIn.first, 0, "Padweave", "MantaMainOut");
+    sequencer.addSource (ownOutput);
+    sequencer.addSource (footController);
+    sequencer.addSource (hostSequencer);
+    sequencer.addDestination (fluid);
+
+    ConnectionKeeper keeper (seenFromInput (sequencer.makeClient(), mantaIn.first), { { Port::main, mantaIn } });
+    keeper.nameOf = [] (Port) { return juce::String ("MantaIn"); };
+    juce::StringArray messages;
+    keeper.onMessage = [&messages] (const juce::String& message) { messages.add (message); };
+
+    keeper.choose (Port::main, { "*" });
+    keeper.look();
+    EXPECT_EQ (sequencer.links(), (std::set<VirtualSequencer::Link> { { footController.address, mantaIn },
+                                                                      { hostSequencer.address, mantaIn } }));
+    EXPECT_TRUE (messages.contains ("MantaIn connected to \"FCB1010:FCB1010 MIDI 1\".")) << messages.joinIntoString ("|");
+
+    keeper.choose (Port::main, { "FCB1010" });
+    keeper.look();
+    EXPECT_EQ (sequencer.links(), (std::set<VirtualSequencer::Link> { { footController.address, mantaIn } }));
+
+    sequencer.removeSource (footController.address);
+    keeper.look();
+    sequencer.addSource (footController);
+    keeper.look();
+    EXPECT_TRUE (sequencer.isLinked (footController.address, mantaIn)) << "connected again when it comes back";
+
+    const auto entries = keeper.entries (Port::main);
+    EXPECT_TRUE (std::none_of (entries.begin(), entries.end(), [] (const auto& entry) { return entry.name.contains ("FLUID"); }))
+        << "a destination is no source";
+}

@@ -56,7 +56,7 @@ protected:
     void start()
     {
         stop();
-        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery, {} });
+        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery, {}, {} });
         instrument->addListener (&told);
     }
 

@@ -168,7 +168,8 @@ TEST (SettingsFile, DefaultModelWritesTheExpectedXml)
         { "thin", "1.0" }, { "slider0CC", "2" }, { "slider1CC", "5" }, { "numMultiChannels", "8" },
         { "expressionMode", "1" }, { "ccToUse", "-1" }, { "hirescc", "0" }, { "exprOut", "0" }, { "expChan", "1" },
         { "mpeMembers", "15" },
-        { "polyMono", "1" }, { "mpeBendRange", "48" }, { "multiBendRange", "2" }, { "activeLayout", "1" }, { "activeCurve", "1" },
+        { "polyMono", "1" }, { "mpeBendRange", "48" }, { "multiBendRange", "2" },
+        { "hostLedChannel", "1" }, { "hostLedMode", "1" }, { "activeLayout", "1" }, { "activeCurve", "1" },
         { "ledMantaModeIso", "0" }, { "upLeft", "5" }, { "upRight", "7" }, { "settingModeIso", "1" },
         { "ledMantaModeArb", "0" }, { "settingModeArb", "1" }
     };
@@ -473,6 +474,7 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
         { "mpeMembers", &PanelSettings<Shared>::mpeMembers, 1, 15 },
         { "mpeBendRange", &PanelSettings<Shared>::mpeBendRange, 96, 48 },
         { "multiBendRange", &PanelSettings<Shared>::multiBendRange, 24, 2 },
+        { "hostLedChannel", &PanelSettings<Shared>::hostLedChannel, 10, 1 },
     };
     for (const auto& c : cases)
     {
@@ -496,6 +498,26 @@ TEST (SettingsFile, KeysAddedLaterRoundTripAndOlderFilesQuietlyTakeTheirDefaults
         EXPECT_EQ (result.message, "Loaded \"older.manta\"") << c.key << ": nothing to report";
         EXPECT_EQ ((data.*c.field).load(), c.whenMissing) << c.key;
     }
+}
+
+TEST (SettingsFile, HostLedModeRoundTripsAndOlderFilesQuietlyOverlay)
+{
+    MantaData written;
+    written.hostLedMode.store (HostLedMode::replace);
+    MantaData data;
+    ASSERT_EQ (data.loadFromText (written.createValueTree().toXmlString(), "with.manta").outcome, FileResult::succeeded);
+    EXPECT_EQ (data.hostLedMode.load(), HostLedMode::replace);
+
+    auto older = MantaSettings().toValueTree();
+    older.removeProperty ("hostLedMode", nullptr);
+    const auto result = data.loadFromText (older.toXmlString(), "older.manta");
+    ASSERT_EQ (result.outcome, FileResult::succeeded);
+    EXPECT_EQ (result.message, "Loaded \"older.manta\"");
+    EXPECT_EQ (data.hostLedMode.load(), HostLedMode::overlay);
+
+    auto wrong = MantaSettings().toValueTree();
+    wrong.setProperty ("hostLedMode", 3, nullptr);
+    EXPECT_EQ (data.loadFromText (wrong.toXmlString(), "wrong.manta").outcome, FileResult::failed);
 }
 
 TEST (SettingsFile, WhatPlaysIsSavedAndOlderFilesQuietlyPlayAsBefore)

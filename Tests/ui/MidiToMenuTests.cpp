@@ -192,3 +192,35 @@ TEST (MidiToPanel, ShowsTheChoicesOfTheLastRunAndKeepsNewOnes)
     EXPECT_EQ (kept.midiDestinations ("MantaMainOut"), juce::StringArray (usbSynth.name()));
     EXPECT_EQ (kept.midiDestinations ("MantaExpOut"), juce::StringArray (fluid.name()));
 }
+
+// With the input's keeper the menu ends with the sources "MantaIn" may hear;
+// ticking one there connects it to the input, and the outputs are untouched.
+TEST (MidiFromMenu, ListsSourcesAndTickingOneConnectsItToTheInput)
+{
+    VirtualSequencer sequencer;
+    sequencer.addDestination (fluid);
+    sequencer.addSource (footController);
+    ConnectionKeeper outputs { sequencer.makeClient(), { { Port::main, mainOut }, { Port::expression, expOut } } };
+    ConnectionKeeper input { seenFromInput (sequencer.makeClient(), mantaIn.first), { { Port::main, mantaIn } } };
+    input.nameOf = [] (Port) { return juce::String ("MantaIn"); };
+    outputs.look();
+    input.look();
+    MidiToMenu menu (outputs, &input);
+
+    auto shown = menu.makeMenu();
+    EXPECT_EQ (linesOf (shown), (std::vector<std::string> { "# MantaMainOut", "[ ] FLUID Synth:Synth input port", "# MantaExpOut",
+                                                            "[ ] FLUID Synth:Synth input port", "# MIDI from: MantaIn",
+                                                            "[ ] FCB1010:FCB1010 MIDI 1 (device)" }));
+    int footId = 0;
+    for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
+        if (it.getItem().text.startsWith (footController.name()))
+            footId = it.getItem().itemID;
+    ASSERT_NE (footId, 0);
+    menu.itemChosen (footId);
+    input.look();
+    outputs.look();
+    EXPECT_EQ (input.chosen (Port::main), juce::StringArray (footController.name()));
+    EXPECT_TRUE (outputs.chosen (Port::main).isEmpty());
+    EXPECT_EQ (sequencer.links(), (std::set<VirtualSequencer::Link> { { footController.address, mantaIn } }));
+    EXPECT_EQ (linesOf (menu.makeMenu()).back(), "[x] FCB1010:FCB1010 MIDI 1 (device)");
+}

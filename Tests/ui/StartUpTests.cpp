@@ -70,7 +70,7 @@ protected:
     {
         // A new start of the program: a new instrument, and the window on it.
         panel.reset();
-        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery, {} });
+        instrument = std::make_unique<Instrument> (Instrument::Options { memory, recovery, {}, {} });
         panel = std::make_unique<MainContentComponent> (*instrument, MainContentComponent::StartUp { fromCommandLine, {} });
     }
 

@@ -26,8 +26,12 @@ HeadlessProgram::HeadlessProgram (const Options& options) : player (options.inst
     // A tuning named at start plays over the one the settings file brings.
     if (options.tuning != juce::File())
         player.loadTuningFiles (options.tuning, options.keymap);
+    const auto setsLine = player.useSets (options.sets != juce::File() ? options.sets : player.defaultSetFolder (triedAtStart));
+    if (setsLine.isNotEmpty())
+        say (setsLine);
     keepMidiConnections (MidiIO::Port::main, options.connectPatterns);
     keepMidiConnections (MidiIO::Port::expression, options.expressionConnectPatterns);
+    keepInputConnections (options.connectInPatterns);
     player.connect();
 }
 
@@ -95,6 +99,16 @@ int listSequencerPorts()
     return 0;
 }
 
+void HeadlessProgram::keepInputConnections (const juce::StringArray& patterns)
+{
+    // As for the outputs: named at start, they replace the last run's choices.
+    if (patterns.isEmpty())
+        return;
+    player.midiInputConnections().choose (MidiIO::Port::main, patterns);
+    for (const auto& pattern : patterns)
+        say (HostMidiInput::portName() + " is kept connected from what matches \"" + pattern + "\"");
+}
+
 int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& hooks)
 {
     constexpr auto program = CommandLine::Program::headless;
@@ -116,7 +130,10 @@ int runHeadlessProgram (int argc, const char* const* argv, const HeadlessHooks& 
         options.fileToLoad = juce::File::getCurrentWorkingDirectory().getChildFile (commandLine.file);
     options.connectPatterns = commandLine.connectPatterns;
     options.expressionConnectPatterns = commandLine.expressionConnectPatterns;
+    options.connectInPatterns = commandLine.connectInPatterns;
     const auto here = juce::File::getCurrentWorkingDirectory();
+    if (commandLine.sets.isNotEmpty())
+        options.sets = here.getChildFile (commandLine.sets);
     if (commandLine.tuning.isNotEmpty())
         options.tuning = here.getChildFile (commandLine.tuning);
     if (commandLine.keymap.isNotEmpty())

@@ -21,6 +21,10 @@ public:
         // main port's and the expression port's.
         juce::StringArray connectPatterns;
         juce::StringArray expressionConnectPatterns;
+        // The sources to connect to "MantaIn", as "client:port" patterns.
+        juce::StringArray connectInPatterns;
+        // The folder or list of sets, or File() for the settings file's folder.
+        juce::File sets;
         // A Scala scale and keyboard mapping named at start, or File().
         juce::File tuning;
         juce::File keymap;
@@ -44,6 +48,7 @@ private:
     void loadAtStart (const juce::File& named);
     // Hands the patterns to the MIDI connections the instrument keeps.
     void keepMidiConnections (MidiIO::Port port, const juce::StringArray& patterns);
+    void keepInputConnections (const juce::StringArray& patterns);
 
     Instrument player;
     juce::File triedAtStart;

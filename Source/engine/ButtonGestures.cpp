@@ -1,0 +1,63 @@
+#include "ButtonGestures.h"
+
+#include <stdexcept>
+
+ButtonGestures::Outcome ButtonGestures::button (int id, bool pressed)
+{
+    if (id < 0 || id >= numButtons)
+        throw std::invalid_argument ("Invalid button");
+
+    const auto index = static_cast<size_t> (id);
+    const bool wasChoosing = choosingSet();
+    const bool wasHeld = held[index];
+    held[index] = pressed;
+    lastAsked = 0;
+
+    Outcome outcome;
+    if (! pressed || wasHeld)
+    {
+        // The octave move made stays made once the chord is over: only the
+        // joining of the second button takes it back.
+        if (! held[0] && ! held[1])
+            octaveMoveMade = 0;
+        return outcome;
+    }
+
+    if (wasChoosing)
+    {
+        // While choosing, the semitone buttons step through the sets and
+        // transpose nothing.
+        if (id == 2)
+            outcome.choice = SetChoice { SetChoice::Kind::previous, 0 };
+        else if (id == 3)
+            outcome.choice = SetChoice { SetChoice::Kind::next, 0 };
+        return outcome;
+    }
+
+    if (choosingSet())
+    {
+        // The second octave button joined the first: the first one's move,
+        // if it made one, is taken back.
+        outcome.transpose = -octaveMoveMade;
+        octaveMoveMade = 0;
+        return outcome;
+    }
+
+    outcome.transpose = semitones[index];
+    lastAsked = id <= 1 ? semitones[index] : 0;
+    return outcome;
+}
+
+void ButtonGestures::transposeTaken (bool taken)
+{
+    if (taken && lastAsked != 0)
+        octaveMoveMade = lastAsked;
+    lastAsked = 0;
+}
+
+std::optional<SetChoice> ButtonGestures::padTouched (int pad) const
+{
+    if (! choosingSet() || pad < 0)
+        return std::nullopt;
+    return SetChoice { SetChoice::Kind::number, pad + 1 };
+}
