@@ -10,9 +10,10 @@ const juce::String Instrument::notOpenableMessage =
     + installed::udevRule + " and " + installed::readme;
 
 Instrument::Instrument (const Options& options)
-    : lastSettingsFile (options.memory),
-      connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
-                   ConnectionKeeper::sourcesOf (engine.midiOutput())),
+    : engine (options.makeSequencer ? std::shared_ptr<SequencerDestinations> (options.makeSequencer())
+                                    : MyManta::systemSequencer()),
+      lastSettingsFile (options.memory),
+      connections (engine.sequencer(), ConnectionKeeper::sourcesOf (engine.midiOutput())),
       recoveryFile (options.recovery)
 {
     model().status.onMessage = [this] (const juce::String& message) {
@@ -36,7 +37,9 @@ void Instrument::keepMidiConnections()
             model().status.report ("The MIDI connections chosen cannot be kept for the next start: " + whyNot + ".");
     };
     connections.onMessage = [this] (const juce::String& message) { model().status.report (message); };
-    connections.start();
+    // On the engine's watch, which waits on the same sequencer client.
+    if (auto* watch = engine.sequencerWatch())
+        connections.lookOn (*watch);
 }
 
 Instrument::~Instrument()

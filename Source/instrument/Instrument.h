@@ -28,8 +28,8 @@ public:
         juce::File memory;
         // Where unsaved settings are kept when a signal ends the program; empty: nowhere.
         juce::File recovery;
-        // Makes the MIDI sequencer the outputs are connected on (it may make
-        // nullptr: none); when empty, the system's.
+        // Makes the MIDI sequencer client the program watches and connects
+        // its outputs through (it may make nullptr: none); when empty, the system's.
         std::function<std::unique_ptr<SequencerDestinations>()> makeSequencer;
     };
 
@@ -177,7 +177,8 @@ private:
     // and it outlives them.
     MyManta engine;
     LastSettingsFile lastSettingsFile;
-    // After the engine, whose ports it connects: its thread ends first.
+    // After the engine, whose ports it connects and on whose watch of the
+    // sequencer it looks: its looks end first.
     ConnectionKeeper connections;
     EditHistory edits { engine.model(), [this] (bool endsHeldNotes) { settingsRestored (endsHeldNotes); } };
     // Calls each listener in the order they were added; one removed by an
