@@ -32,11 +32,12 @@ SequencerWatch::Registration::~Registration()
 
 void SequencerWatch::Registration::release()
 {
-    if (looks == nullptr)
+    // Kept until the lock is let go: this may be the last reference.
+    const auto registeredWith = std::move (looks);
+    if (registeredWith == nullptr)
         return;
-    std::lock_guard<std::mutex> lock (looks->mutex);
-    looks->byId.erase (id);
-    looks.reset();
+    std::lock_guard<std::mutex> lock (registeredWith->mutex);
+    registeredWith->byId.erase (id);
 }
 
 SequencerWatch::SequencerWatch (std::shared_ptr<SequencerChanges> changesToWaitFor)

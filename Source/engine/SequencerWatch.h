@@ -29,7 +29,8 @@ public:
 
     // A look taken at once and after every change until the Registration
     // goes; its end waits for the look under way. A Registration may outlive
-    // the watch.
+    // the watch. Neither adding nor ending one may come from a look, which
+    // would wait for itself.
     class Registration final
     {
     public:

@@ -194,6 +194,24 @@ TEST (SequencerWatch, ALookAddedLaterIsTakenAtOnceAndOneRemovedNoMore)
     EXPECT_EQ (looks, before);
 }
 
+// A keeper may end after the watch it looked on; the sanitizers see to it
+// that nothing of the watch is used after its end.
+TEST (SequencerWatch, ARegistrationMayOutliveTheWatch)
+{
+    VirtualSequencer sequencer;
+    std::atomic<int> looks { 0 };
+    SequencerWatch::Registration registration;
+    {
+        SequencerWatch watch (std::shared_ptr<SequencerDestinations> (sequencer.makeClient()));
+        registration = watch.add ([&looks] { ++looks; });
+        watch.start();
+        ASSERT_TRUE (waitUntil ([&] { return looks >= 1; }, 2000));
+    }
+    const int before = looks;
+    registration = {};
+    EXPECT_EQ (looks, before);
+}
+
 // Stopping ends the wait for a change at once, however long nothing changes.
 TEST (SequencerWatchStop, IsPromptWhileNothingChanges)
 {
