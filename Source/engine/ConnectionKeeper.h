@@ -55,8 +55,8 @@ public:
     std::function<void (const juce::String&)> onMessage;
     std::function<void (Port, const juce::StringArray&)> onChoicesChanged;
 
-    // Looks on a watch of its own sequencer, from now on: the program's one
-    // watch, which waits on the same sequencer client.
+    // Looks on a watch of the sequencer client it was given, from now on:
+    // the program's one watch of the sequencer.
     void lookOn (SequencerWatch& watch);
     // Looks on a watch of its own; nothing without a sequencer.
     void start();
