@@ -55,20 +55,22 @@ bool matchesWildcard (const juce::String& patternText, const juce::String& subje
 }
 } // namespace
 
-ConnectionKeeper::ConnectionKeeper (std::unique_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts,
-                                    int intervalMs)
-    : juce::Thread ("MantaConnectionKeeper"), sequencer (std::move (sequencerToUse)), sources (std::move (ourPorts)),
-      interval (juce::jmax (1, intervalMs))
+ConnectionKeeper::ConnectionKeeper (std::shared_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts)
+    : sequencer (std::move (sequencerToUse)), sources (std::move (ourPorts))
 {
 }
 
 ConnectionKeeper::~ConnectionKeeper()
 {
-    // Every step of a look is a short call to the sequencer: no time limit,
-    // which would kill the thread and the program with it.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
+    // A look under way on the watch's thread ends first; then no more come.
+    lookRegistration = {};
+    ownWatch.reset();
+}
+
+void ConnectionKeeper::lookOn (SequencerWatch& watch)
+{
+    if (sequencer != nullptr)
+        lookRegistration = watch.add ([this] { look(); });
 }
 
 ConnectionKeeper::Sources ConnectionKeeper::sourcesOf (const MidiIO& midi)
@@ -84,8 +86,11 @@ ConnectionKeeper::Sources ConnectionKeeper::sourcesOf (const MidiIO& midi)
 
 void ConnectionKeeper::start()
 {
-    if (sequencer != nullptr)
-        startThread();
+    if (sequencer == nullptr)
+        return;
+    ownWatch = std::make_unique<SequencerWatch> (sequencer);
+    lookOn (*ownWatch);
+    ownWatch->start();
 }
 
 bool ConnectionKeeper::matches (const juce::String& pattern, const SequencerDestination& destination)
@@ -154,7 +159,9 @@ void ConnectionKeeper::choicesChanged (Port port)
 {
     if (onChoicesChanged)
         onChoicesChanged (port, chosen (port));
-    notify();
+    // The watch looks at once: the sequencer has nothing to announce.
+    if (sequencer != nullptr)
+        sequencer->wake();
 }
 
 std::vector<ConnectionKeeper::Entry> ConnectionKeeper::entries (Port port) const
@@ -303,20 +310,4 @@ void ConnectionKeeper::tell (const juce::String& message) const
 {
     if (onMessage)
         onMessage (message);
-}
-
-void ConnectionKeeper::run()
-{
-    while (! threadShouldExit())
-    {
-        // Nothing may escape the thread; a failed look is tried again at the next.
-        try
-        {
-            look();
-        }
-        catch (...)
-        {
-        }
-        wait (interval);
-    }
 }

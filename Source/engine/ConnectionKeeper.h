@@ -2,6 +2,7 @@
 
 #include "MidiIO.h"
 #include "SequencerDestinations.h"
+#include "SequencerWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,9 +18,9 @@
 // names, kept for as long as they are chosen. Whenever a chosen destination is
 // there and not connected (a USB synthesiser plugged in later, a soft
 // synthesiser started later, the program started again) the keeper connects
-// it. It looks on a thread of its own, every few moments and at once after a
-// choice changed, so neither the engine nor the window ever waits for the
-// sequencer.
+// it. It looks on the thread of a SequencerWatch, whenever the sequencer
+// announces a change and at once after a choice changed, so neither the
+// engine nor the window ever waits for the sequencer.
 //
 // Connections made outside the program (aconnect, a patchbay) are left
 // alone: the keeper only ever ends a connection it made itself, and only when
@@ -28,7 +29,7 @@
 // A pattern containing ':' is matched against "client:port", one without
 // against the client's name alone, so "FLUID Synth" takes every port of it;
 // '*' and '?' are wildcards, and case does not matter.
-class ConnectionKeeper final : private juce::Thread
+class ConnectionKeeper final
 {
 public:
     using Port = MidiIO::Port;
@@ -36,12 +37,11 @@ public:
     // (it could not be made) keeps its choices but connects nothing.
     using Sources = std::map<Port, SequencerAddress>;
 
-    static constexpr int lookIntervalMs = 1000;
-
     // With no sequencer (nullptr) the choices are kept and nothing connects.
-    ConnectionKeeper (std::unique_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts,
-                      int intervalMs = lookIntervalMs);
-    ~ConnectionKeeper() override;
+    // The sequencer may be shared with a watch of it and others who look.
+    ConnectionKeeper (std::shared_ptr<SequencerDestinations> sequencerToUse, Sources ourPorts);
+    // Its looks end before it does.
+    ~ConnectionKeeper();
 
     // The addresses of the ports MIDI output made, as the sequencer knows them.
     static Sources sourcesOf (const MidiIO& midi);
@@ -50,8 +50,8 @@ public:
     // Whether the program's port could be made, so that it can be connected.
     bool hasPort (Port port) const { return sources.count (port) != 0; }
 
-    // Set before start(). onMessage gets one line for the user per
-    // connection made, ended or lost, on the keeper's thread; onChoicesChanged
+    // Set before the looks begin. onMessage gets one line for the user per
+    // connection made, ended or lost, on the looking thread; onChoicesChanged
     // gets a port's new choices on the thread that changed them, to be kept
     // for the next start.
     std::function<void (const juce::String&)> onMessage;
@@ -60,6 +60,10 @@ public:
     // keeper of the input (given a sequencer seen from the input).
     std::function<juce::String (Port)> nameOf = MidiIO::portName;
 
+    // Looks on a watch of the sequencer client it was given, from now on:
+    // the program's one watch of the sequencer.
+    void lookOn (SequencerWatch& watch);
+    // Looks on a watch of its own; nothing without a sequencer.
     void start();
 
     // The choices of a port, replaced (as a command line states them),
@@ -110,16 +114,14 @@ private:
         std::set<Connection> refused;
     };
 
-    void run() override;
     void keepPort (Port port, SequencerAddress source, const juce::StringArray& patterns,
                    const std::vector<SequencerDestination>& present, PortState& state);
     void tell (const juce::String& message) const;
     void choicesChanged (Port port);
     static bool anyMatches (const juce::StringArray& patterns, const SequencerDestination& destination);
 
-    const std::unique_ptr<SequencerDestinations> sequencer;
+    const std::shared_ptr<SequencerDestinations> sequencer;
     const Sources sources;
-    const int interval;
 
     // Looks take turns; each holds stateMutex only to copy state in and out,
     // so a menu is never held up by the sequencer.
@@ -128,6 +130,10 @@ private:
     std::map<Port, juce::StringArray> choices;
     std::vector<SequencerDestination> lastFound;
     std::map<Port, PortState> portStates;
+
+    // Last: they end first.
+    std::unique_ptr<SequencerWatch> ownWatch;
+    SequencerWatch::Registration lookRegistration;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConnectionKeeper)
 };

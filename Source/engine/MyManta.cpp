@@ -2,19 +2,36 @@
 
 #include "OutputLog.h"
 
-MyManta::MyManta()
+MyManta::MyManta() : MyManta (systemSequencer()) {}
+
+MyManta::MyManta (std::shared_ptr<SequencerDestinations> sequencerToWatch)
+    : sequencerClient (std::move (sequencerToWatch))
 {
     logDebugLine ("themanta constructed  \n");
+    if (sequencerClient == nullptr)
+        return;
+    watch = std::make_unique<SequencerWatch> (sequencerClient);
     if (midi.mainOutput != nullptr)
-        watchMainOutReceivers (makeAlsaPortReceivers (midi.mainOutput->getIdentifier()));
+        if (auto receivers = sequencerPortReceivers (sequencerClient, midi.mainOutput->getIdentifier()))
+        {
+            mainOutWatch = makeMainOutWatch (std::move (receivers));
+            mainOutWatch->lookOn (*watch);
+        }
+    watch->start();
+}
+
+std::shared_ptr<SequencerDestinations> MyManta::systemSequencer()
+{
+    return makeAlsaSequencerDestinations ("Padweave watch");
 }
 
 MyManta::~MyManta()
 {
-    // Nothing is announced any more once the program ends. The connection's
-    // watcher and the engine loop end with their members, the connection
-    // first, and neither with a time limit.
+    // Nothing is announced any more once the program ends. The sequencer's
+    // watch, the connection's watcher and the engine loop end with their
+    // members, in that order, and none with a time limit.
     mainOutWatch.reset();
+    watch.reset();
 }
 
 bool MyManta::endsHeldNotes (const MantaSettings& before, const MantaSettings& after)
@@ -41,8 +58,14 @@ void MyManta::watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers)
     if (receivers == nullptr)
         return;
 
-    mainOutWatch = std::make_unique<ReceiverWatch> (std::move (receivers), [this] {
-        loop.commands().post (EngineCommand::receiverConnected);
-    }, receiverLookIntervalMs);
+    mainOutWatch = makeMainOutWatch (std::move (receivers));
     mainOutWatch->start();
+}
+
+std::unique_ptr<ReceiverWatch> MyManta::makeMainOutWatch (std::unique_ptr<PortReceivers> receivers)
+{
+    // Told on the watch's thread: the engine announces (see EngineCommands).
+    return std::make_unique<ReceiverWatch> (std::move (receivers), [this] {
+        loop.commands().post (EngineCommand::receiverConnected);
+    });
 }

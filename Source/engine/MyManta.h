@@ -5,6 +5,8 @@
 #include "MantaData.h"
 #include "MidiIO.h"
 #include "ReceiverWatch.h"
+#include "SequencerDestinations.h"
+#include "SequencerWatch.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,15 +15,21 @@
 
 // The program's engine: the settings model and the MIDI output it plays
 // with, the engine loop that plays the Manta, the connection that opens one
-// and watches for it, and the watch that re-announces the MPE zone to a
-// synthesiser that connects.
+// and watches for it, and the one watch of the sequencer, which re-announces
+// the MPE zone to a synthesiser that connects.
 class MyManta final
 {
 public:
     static constexpr int noPad = -1;
     static constexpr int allPads = LedRequest::allPads;
 
+    // On the system's sequencer, through a client of its own ("Padweave
+    // watch"), or without one where there is none.
     MyManta();
+    // On the sequencer given (nullptr: none), which the program's other
+    // looks at the sequencer (the connection keeper) share.
+    explicit MyManta (std::shared_ptr<SequencerDestinations> sequencerToWatch);
+    static std::shared_ptr<SequencerDestinations> systemSequencer();
     // The watches and the engine loop end (without a time limit) before the
     // model and the MIDI output they use.
     ~MyManta();
@@ -63,14 +71,19 @@ public:
     // engine does it (see EngineCommands).
     void panic() { loop.commands().post (EngineCommand::panic); }
 
-    // Watches who connects to "MantaMainOut", so that a synthesiser
-    // connected at any time, in any order, is told the MPE zone within a
-    // look or two. The program watches the ALSA sequencer; tests hand in
-    // their own list. nullptr stops watching.
+    // The sequencer client and its one watch, a thread that sleeps until
+    // the sequencer announces a change; nullptr where there is no sequencer.
+    const std::shared_ptr<SequencerDestinations>& sequencer() const { return sequencerClient; }
+    SequencerWatch* sequencerWatch() { return watch.get(); }
+
+    // Who connects to "MantaMainOut" is watched on the sequencer's watch, so
+    // that a synthesiser connected at any time, in any order, is told the
+    // MPE zone at the announcement of its connection. Tests hand in their
+    // own list instead, watched on a thread of its own. nullptr stops watching.
     void watchMainOutReceivers (std::unique_ptr<PortReceivers> receivers);
-    static constexpr int receiverLookIntervalMs = 25;
 
 private:
+    std::unique_ptr<ReceiverWatch> makeMainOutWatch (std::unique_ptr<PortReceivers> receivers);
     // Tests reach the parts themselves through it.
     friend class EngineProbe;
 
@@ -79,7 +92,9 @@ private:
     EngineLoop loop { data, midi };
     // After the loop, which it starts and stops: it goes first.
     DeviceConnection deviceConnection { loop, data };
-    // Last, so that it is built after and stopped before what it uses.
+    // Last, so that they are built after and stopped before what they use.
+    const std::shared_ptr<SequencerDestinations> sequencerClient;
+    std::unique_ptr<SequencerWatch> watch;
     std::unique_ptr<ReceiverWatch> mainOutWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyManta)

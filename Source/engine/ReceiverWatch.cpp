@@ -7,52 +7,52 @@ namespace
 class SequencerPortReceivers final : public PortReceivers
 {
 public:
-    SequencerPortReceivers (std::unique_ptr<SequencerDestinations> sequencerToAsk, SequencerAddress portToWatch)
+    SequencerPortReceivers (std::shared_ptr<SequencerDestinations> sequencerToAsk, SequencerAddress portToWatch)
         : sequencer (std::move (sequencerToAsk)), port (portToWatch)
     {
     }
 
     std::vector<Address> list() override { return sequencer->subscribers (port); }
+    void waitForChange() override { sequencer->waitForChange(); }
+    void wake() override { sequencer->wake(); }
 
 private:
-    std::unique_ptr<SequencerDestinations> sequencer;
+    const std::shared_ptr<SequencerDestinations> sequencer;
     const SequencerAddress port;
 };
 } // namespace
 
-std::unique_ptr<PortReceivers> makeAlsaPortReceivers (const juce::String& portIdentifier)
+std::unique_ptr<PortReceivers> sequencerPortReceivers (std::shared_ptr<SequencerDestinations> sequencer,
+                                                       const juce::String& portIdentifier)
 {
     const auto address = sequencerAddressOf (portIdentifier);
-    if (! address.has_value())
-        return nullptr;
-
-    // Where there is no sequencer the program plays on without the watch.
-    auto sequencer = makeAlsaSequencerDestinations ("Padweave connection watch");
-    if (sequencer == nullptr)
+    if (sequencer == nullptr || ! address.has_value())
         return nullptr;
     return std::make_unique<SequencerPortReceivers> (std::move (sequencer), *address);
 }
 
-ReceiverWatch::ReceiverWatch (std::unique_ptr<PortReceivers> receiversToWatch, std::function<void()> onConnected,
-                              int intervalMs)
-    : juce::Thread ("MantaReceiverWatch"), receivers (std::move (receiversToWatch)), connected (std::move (onConnected)),
-      interval (juce::jmax (1, intervalMs))
+ReceiverWatch::ReceiverWatch (std::shared_ptr<PortReceivers> receiversToWatch, std::function<void()> onConnected)
+    : receivers (std::move (receiversToWatch)), connected (std::move (onConnected))
 {
 }
 
 ReceiverWatch::~ReceiverWatch()
 {
-    // Waits for the look under way, however long the sequencer takes with it:
-    // a thread stopped with a time limit is killed when it runs over, which
-    // could leave the sequencer's lock held.
-    signalThreadShouldExit();
-    notify();
-    waitForThreadToExit (-1);
+    // A look under way on another watch's thread ends first; then no more come.
+    lookRegistration = {};
+    ownWatch.reset();
+}
+
+void ReceiverWatch::lookOn (SequencerWatch& watch)
+{
+    lookRegistration = watch.add ([this] { look(); });
 }
 
 void ReceiverWatch::start()
 {
-    startThread();
+    ownWatch = std::make_unique<SequencerWatch> (receivers);
+    lookOn (*ownWatch);
+    ownWatch->start();
 }
 
 bool ReceiverWatch::look()
@@ -69,20 +69,4 @@ bool ReceiverWatch::look()
     if (news && connected)
         connected();
     return news;
-}
-
-void ReceiverWatch::run()
-{
-    while (! threadShouldExit())
-    {
-        // Nothing may escape the thread; a failed look is tried again at the next.
-        try
-        {
-            look();
-        }
-        catch (...)
-        {
-        }
-        wait (interval);
-    }
 }

@@ -6,6 +6,13 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -44,15 +51,73 @@ juce::String reasonOf (int error)
     return error < 0 ? juce::String (snd_strerror (error)) : juce::String();
 }
 
+// Wakes a wait in poll() from another thread: a counter that reads as
+// ready until it is read back to zero, so a wake before the wait is kept.
+class WakeDescriptor final
+{
+public:
+    WakeDescriptor() : fd (eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~WakeDescriptor()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    bool isOpen() const { return fd >= 0; }
+    int descriptor() const { return fd; }
+
+    void wake() const
+    {
+        const std::uint64_t one = 1;
+        // A full counter is awake already; nothing else can fail here.
+        [[maybe_unused]] const auto written = write (fd, &one, sizeof (one));
+    }
+
+    void clear() const
+    {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto taken = read (fd, &count, sizeof (count));
+    }
+
+private:
+    const int fd;
+
+    JUCE_DECLARE_NON_COPYABLE (WakeDescriptor)
+};
+
 class AlsaSequencerDestinations final : public SequencerDestinations
 {
 public:
-    explicit AlsaSequencerDestinations (snd_seq_t* openSequencer)
-        : sequencer (openSequencer), ownClient (snd_seq_client_id (openSequencer))
+    // The sequencer opened without blocking, with a port subscribed to the
+    // system's announcements, and a wake descriptor that is open.
+    AlsaSequencerDestinations (snd_seq_t* openSequencer, std::unique_ptr<WakeDescriptor> wakeDescriptor)
+        : sequencer (openSequencer), ownClient (snd_seq_client_id (openSequencer)), waker (std::move (wakeDescriptor))
     {
     }
 
     ~AlsaSequencerDestinations() override { snd_seq_close (sequencer); }
+
+    void waitForChange() override
+    {
+        const int sequencerCount = snd_seq_poll_descriptors_count (sequencer, POLLIN);
+        std::vector<pollfd> descriptors (static_cast<size_t> (juce::jmax (0, sequencerCount)) + 1);
+        descriptors[0] = { waker->descriptor(), POLLIN, 0 };
+        const int filled = snd_seq_poll_descriptors (sequencer, descriptors.data() + 1,
+                                                     static_cast<unsigned int> (sequencerCount), POLLIN);
+        auto watched = static_cast<nfds_t> (1 + juce::jmax (0, filled));
+
+        while (poll (descriptors.data(), watched, -1) < 0)
+        {
+            // A sequencer that cannot be waited for is not waited for again:
+            // from then on only wake() ends a wait, never a busy loop.
+            if (errno != EINTR)
+                watched = 1;
+        }
+        waker->clear();
+        drainAnnouncements();
+    }
+
+    void wake() override { waker->wake(); }
 
     std::vector<SequencerDestination> list() override
     {
@@ -144,6 +209,21 @@ private:
         return found;
     }
 
+private:
+    // Every announcement waiting is read, so that a burst of them ends one
+    // wait only. What they say needs no reading: a look asks the sequencer
+    // how things are now. Lost ones (the client's pool overran) were changes too.
+    void drainAnnouncements()
+    {
+        for (;;)
+        {
+            snd_seq_event_t* event = nullptr;
+            const int result = snd_seq_event_input (sequencer, &event);
+            if (result < 0 && result != -ENOSPC)
+                return;
+        }
+    }
+
     using SubscriptionCall = int (*) (snd_seq_t*, snd_seq_port_subscribe_t*);
 
     juce::String change (SubscriptionCall call, SequencerAddress source, SequencerAddress destination)
@@ -159,6 +239,7 @@ private:
 
     snd_seq_t* sequencer;
     const int ownClient;
+    const std::unique_ptr<WakeDescriptor> waker;
 
     JUCE_DECLARE_NON_COPYABLE (AlsaSequencerDestinations)
 };
@@ -169,7 +250,7 @@ namespace
 class InputView final : public SequencerDestinations
 {
 public:
-    InputView (std::unique_ptr<SequencerDestinations> sequencerToUse, int ownClientToSkip)
+    InputView (std::shared_ptr<SequencerDestinations> sequencerToUse, int ownClientToSkip)
         : sequencer (std::move (sequencerToUse)), ownClient (ownClientToSkip)
     {
     }
@@ -190,17 +271,20 @@ public:
     std::vector<SequencerAddress> subscribers (SequencerAddress input) override { return sequencer->senders (input); }
     std::vector<SequencerAddress> senders (SequencerAddress output) override { return sequencer->subscribers (output); }
 
+    void waitForChange() override { sequencer->waitForChange(); }
+    void wake() override { sequencer->wake(); }
+
 private:
-    const std::unique_ptr<SequencerDestinations> sequencer;
+    const std::shared_ptr<SequencerDestinations> sequencer;
     const int ownClient;
 };
 } // namespace
 
-std::unique_ptr<SequencerDestinations> seenFromInput (std::unique_ptr<SequencerDestinations> sequencer, int ownClient)
+std::shared_ptr<SequencerDestinations> seenFromInput (std::shared_ptr<SequencerDestinations> sequencer, int ownClient)
 {
     if (sequencer == nullptr)
         return nullptr;
-    return std::make_unique<InputView> (std::move (sequencer), ownClient);
+    return std::make_shared<InputView> (std::move (sequencer), ownClient);
 }
 
 std::unique_ptr<SequencerDestinations> makeAlsaSequencerDestinations (const juce::String& clientName)
@@ -209,9 +293,26 @@ std::unique_ptr<SequencerDestinations> makeAlsaSequencerDestinations (const juce
     if (! juce::File ("/dev/snd/seq").exists())
         return nullptr;
 
+    auto waker = std::make_unique<WakeDescriptor>();
+    if (! waker->isOpen())
+        return nullptr;
+
     snd_seq_t* sequencer = nullptr;
     if (snd_seq_open (&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
         return nullptr;
     snd_seq_set_client_name (sequencer, clientName.toRawUTF8());
-    return std::make_unique<AlsaSequencerDestinations> (sequencer);
+
+    // The system's announcements (client 0, port 1: clients and ports that
+    // start, end or change, connections made and ended) arrive at a port
+    // that only this client writes to, and that nobody is offered.
+    const int announcements = snd_seq_create_simple_port (sequencer, "announcements",
+                                                          SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                          SND_SEQ_PORT_TYPE_APPLICATION);
+    if (announcements < 0
+        || snd_seq_connect_from (sequencer, announcements, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
+    {
+        snd_seq_close (sequencer);
+        return nullptr;
+    }
+    return std::make_unique<AlsaSequencerDestinations> (sequencer, std::move (waker));
 }

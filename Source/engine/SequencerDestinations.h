@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SequencerChanges.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -28,10 +30,11 @@ struct SequencerDestination
 };
 
 // What the program needs of the sequencer to choose where its MIDI goes: the
-// ports that accept MIDI, and the connections ("subscriptions") from one of
-// its own ports to them. Calls never block for long; every one may come from
-// any thread, one at a time.
-class SequencerDestinations
+// ports that accept MIDI, the connections ("subscriptions") from one of its
+// own ports to them, and when any of that changed. Calls other than
+// waitForChange() never block for long; every one may come from any thread,
+// one at a time, except wake(), which may come at any time.
+class SequencerDestinations : public SequencerChanges
 {
 public:
     virtual ~SequencerDestinations() = default;
@@ -57,8 +60,10 @@ public:
 // The sequencer as an input port sees it: the ports that send MIDI are what
 // it connects to, and a connection runs from them to it. The ports of
 // `ownClient` (the program's, which would only hear themselves) are left out.
-std::unique_ptr<SequencerDestinations> seenFromInput (std::unique_ptr<SequencerDestinations> sequencer, int ownClient);
+// It waits for changes on, and wakes, the sequencer it sees.
+std::shared_ptr<SequencerDestinations> seenFromInput (std::shared_ptr<SequencerDestinations> sequencer, int ownClient);
 
 // The system's ALSA sequencer, through a client of its own of that name
-// (aconnect lists it), or nullptr, quietly, where the system has none.
+// (aconnect lists it) that hears the sequencer's announcements on a port of
+// its own, or nullptr, quietly, where the system has none.
 std::unique_ptr<SequencerDestinations> makeAlsaSequencerDestinations (const juce::String& clientName);

@@ -26,21 +26,22 @@ ConnectionKeeper::Sources inputSources (const HostMidiInput& input)
     return sources;
 }
 
-std::unique_ptr<SequencerDestinations> inputSequencer (const Instrument::Options& options, const HostMidiInput& input)
+// The engine's own sequencer client, seen from the input's side.
+std::shared_ptr<SequencerDestinations> inputSequencer (std::shared_ptr<SequencerDestinations> sequencer, const HostMidiInput& input)
 {
     // The program's own outputs are left out: the input would only hear itself.
     const auto address = addressOf (input);
-    return seenFromInput (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave input connections"),
-                          address ? address->first : -1);
+    return seenFromInput (std::move (sequencer), address ? address->first : -1);
 }
 } // namespace
 
 Instrument::Instrument (const Options& options)
-    : lastSettingsFile (options.memory),
+    : engine (options.makeSequencer ? std::shared_ptr<SequencerDestinations> (options.makeSequencer())
+                                    : MyManta::systemSequencer()),
+      lastSettingsFile (options.memory),
       hostInput (engine.model(), postSetChoice(), options.makeInputPort ? options.makeInputPort : HostMidiInput::systemPorts()),
-      connections (options.makeSequencer ? options.makeSequencer() : makeAlsaSequencerDestinations ("Padweave connections"),
-                   ConnectionKeeper::sourcesOf (engine.midiOutput())),
-      inputConnections (inputSequencer (options, hostInput), inputSources (hostInput)),
+      connections (engine.sequencer(), ConnectionKeeper::sourcesOf (engine.midiOutput())),
+      inputConnections (inputSequencer (engine.sequencer(), hostInput), inputSources (hostInput)),
       recoveryFile (options.recovery)
 {
     model().status.onMessage = [this] (const juce::String& message) {
@@ -74,7 +75,9 @@ void Instrument::keepConnections (ConnectionKeeper& keeper)
             model().status.report ("The MIDI connections chosen cannot be kept for the next start: " + whyNot + ".");
     };
     keeper.onMessage = [this] (const juce::String& message) { model().status.report (message); };
-    keeper.start();
+    // On the engine's watch, which waits on the same sequencer client.
+    if (auto* watch = engine.sequencerWatch())
+        keeper.lookOn (*watch);
 }
 
 std::function<void (SetChoice)> Instrument::postSetChoice()

@@ -31,8 +31,8 @@ public:
         juce::File memory;
         // Where unsaved settings are kept when a signal ends the program; empty: nowhere.
         juce::File recovery;
-        // Makes the MIDI sequencer the outputs are connected on (it may make
-        // nullptr: none); when empty, the system's.
+        // Makes the MIDI sequencer client the program watches and connects
+        // its outputs through (it may make nullptr: none); when empty, the system's.
         std::function<std::unique_ptr<SequencerDestinations>()> makeSequencer;
         // Makes the "MantaIn" input port; when empty, the system's.
         HostMidiInput::PortFactory makeInputPort;
@@ -207,7 +207,8 @@ private:
     // Posts a set choice from any thread to the message thread.
     std::function<void (SetChoice)> postSetChoice();
     HostMidiInput hostInput;
-    // After the engine, whose ports it connects: its thread ends first.
+    // After the engine, whose ports it connects and on whose watch of the
+    // sequencer it looks: its looks end first.
     ConnectionKeeper connections;
     // After the input, whose port it connects.
     ConnectionKeeper inputConnections;

@@ -1,6 +1,8 @@
 #include "VirtualSequencer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 
 struct VirtualSequencer::State
 {
@@ -10,6 +12,18 @@ struct VirtualSequencer::State
     std::set<Link> links;
     std::vector<std::string> requests;
     juce::String refusal;
+    int queries = 0;
+    // What the sequencer announces: every destination that comes or goes,
+    // every connection made or ended, by anyone.
+    std::uint64_t changes = 0;
+    std::condition_variable changed;
+
+    // Under the mutex.
+    void announce()
+    {
+        ++changes;
+        changed.notify_all();
+    }
 };
 
 namespace
@@ -23,11 +37,31 @@ std::string describe (const char* what, SequencerAddress source, SequencerAddres
 class VirtualClient final : public SequencerDestinations
 {
 public:
-    explicit VirtualClient (std::shared_ptr<VirtualSequencer::State> sharedState) : state (std::move (sharedState)) {}
+    explicit VirtualClient (std::shared_ptr<VirtualSequencer::State> sharedState) : state (std::move (sharedState))
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        seen = state->changes;
+    }
+
+    void waitForChange() override
+    {
+        std::unique_lock<std::mutex> lock (state->mutex);
+        state->changed.wait (lock, [this] { return woken || state->changes != seen; });
+        seen = state->changes;
+        woken = false;
+    }
+
+    void wake() override
+    {
+        std::lock_guard<std::mutex> lock (state->mutex);
+        woken = true;
+        state->changed.notify_all();
+    }
 
     std::vector<SequencerDestination> list() override
     {
         std::lock_guard<std::mutex> lock (state->mutex);
+        ++state->queries;
         return state->destinations;
     }
 
@@ -48,6 +82,7 @@ public:
             return "No such file or directory";
         if (! state->links.insert ({ source, destination }).second)
             return "Device or resource busy";
+        state->announce();
         return {};
     }
 
@@ -55,12 +90,16 @@ public:
     {
         std::lock_guard<std::mutex> lock (state->mutex);
         state->requests.push_back (describe ("disconnect", source, destination));
-        return state->links.erase ({ source, destination }) == 1 ? juce::String() : juce::String ("No such file or directory");
+        if (state->links.erase ({ source, destination }) == 0)
+            return "No such file or directory";
+        state->announce();
+        return {};
     }
 
     std::vector<SequencerAddress> subscribers (SequencerAddress source) override
     {
         std::lock_guard<std::mutex> lock (state->mutex);
+        ++state->queries;
         std::vector<SequencerAddress> found;
         for (const auto& link : state->links)
             if (link.first == source)
@@ -85,6 +124,26 @@ private:
     }
 
     std::shared_ptr<VirtualSequencer::State> state;
+    // Under the state's mutex: the changes this client has been woken for.
+    std::uint64_t seen = 0;
+    bool woken = false;
+};
+
+class VirtualReceivers final : public PortReceivers
+{
+public:
+    VirtualReceivers (std::unique_ptr<SequencerDestinations> clientToAsk, SequencerAddress portToWatch)
+        : client (std::move (clientToAsk)), port (portToWatch)
+    {
+    }
+
+    std::vector<Address> list() override { return client->subscribers (port); }
+    void waitForChange() override { client->waitForChange(); }
+    void wake() override { client->wake(); }
+
+private:
+    std::unique_ptr<SequencerDestinations> client;
+    const SequencerAddress port;
 };
 } // namespace
 
@@ -95,10 +154,22 @@ std::unique_ptr<SequencerDestinations> VirtualSequencer::makeClient() const
     return std::make_unique<VirtualClient> (state);
 }
 
+std::unique_ptr<PortReceivers> VirtualSequencer::makeReceivers (SequencerAddress port) const
+{
+    return std::make_unique<VirtualReceivers> (makeClient(), port);
+}
+
+int VirtualSequencer::queries() const
+{
+    std::lock_guard<std::mutex> lock (state->mutex);
+    return state->queries;
+}
+
 void VirtualSequencer::addDestination (const SequencerDestination& destination)
 {
     std::lock_guard<std::mutex> lock (state->mutex);
     state->destinations.push_back (destination);
+    state->announce();
 }
 
 void VirtualSequencer::addSource (const SequencerDestination& source)
@@ -125,18 +196,21 @@ void VirtualSequencer::removeDestination (SequencerAddress address)
                all.end());
     for (auto link = state->links.begin(); link != state->links.end();)
         link = link->second == address ? state->links.erase (link) : std::next (link);
+    state->announce();
 }
 
 void VirtualSequencer::connectOutside (SequencerAddress source, SequencerAddress destination)
 {
     std::lock_guard<std::mutex> lock (state->mutex);
     state->links.insert ({ source, destination });
+    state->announce();
 }
 
 void VirtualSequencer::disconnectOutside (SequencerAddress source, SequencerAddress destination)
 {
     std::lock_guard<std::mutex> lock (state->mutex);
     state->links.erase ({ source, destination });
+    state->announce();
 }
 
 void VirtualSequencer::refuseConnections (const juce::String& reason)

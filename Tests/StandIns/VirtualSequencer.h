@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReceiverWatch.h"
 #include "SequencerDestinations.h"
 
 #include <map>
@@ -10,7 +11,8 @@
 
 // A MIDI sequencer in memory, in place of the system's: destinations come and
 // go as a test says, connections are made by the program or "outside" by the
-// test, as aconnect would. The test keeps this object; the program gets
+// test, as aconnect would, and each of these is announced to every client
+// waiting for a change, as the system announces them. The test keeps this object; the program gets
 // connections to it from makeClient(), which may outlive it.
 class VirtualSequencer final
 {
@@ -21,6 +23,12 @@ public:
 
     // A client for the program to use.
     std::unique_ptr<SequencerDestinations> makeClient() const;
+    // The receivers of one port, as the program's watch of it asks for them.
+    std::unique_ptr<PortReceivers> makeReceivers (SequencerAddress port) const;
+
+    // How often the program asked what is there (a list of destinations or of
+    // a port's receivers), through any of its clients: what a look costs.
+    int queries() const;
 
     void addDestination (const SequencerDestination& destination);
     // Takes the destination away with every connection to it, as the

@@ -288,8 +288,8 @@ TEST (ConnectionKeeperThread, ConnectsSoonAfterATickWithoutBeingAsked)
 {
     VirtualSequencer sequencer;
     sequencer.addDestination (fluid);
-    // A long interval: only the tick's nudge can make the connection in time.
-    ConnectionKeeper keeper (sequencer.makeClient(), { { Port::main, mainOut } }, 60 * 1000);
+    // Nothing changes on the sequencer: only the tick's wake can make the connection.
+    ConnectionKeeper keeper (sequencer.makeClient(), { { Port::main, mainOut } });
     keeper.start();
     keeper.tick (Port::main, fluid.name());
 

@@ -2,8 +2,11 @@
 #include "EngineTestHelpers.h"
 #include "MidiChecker.h"
 
+#include "VirtualSequencer.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <condition_variable>
 #include <set>
 
 // MPE through the engine: the lower zone (manager channel 1, member channels
@@ -74,7 +77,8 @@ std::ostream& operator<< (std::ostream& os, const Receiver::Note& n)
     return os << "{ch" << n.channel << " note " << n.note << " pressure " << n.pressure << "}";
 }
 
-// Stands in for the ALSA sequencer's list of the main port's receivers.
+// Stands in for the ALSA sequencer's list of the main port's receivers, and
+// announces each new list as the sequencer announces a connection.
 class ListedReceivers final : public PortReceivers
 {
 public:
@@ -88,11 +92,29 @@ public:
     {
         std::lock_guard<std::mutex> lock (mutex);
         receivers = std::move (now);
+        announced = true;
+        changed.notify_all();
+    }
+
+    void waitForChange() override
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return announced; });
+        announced = false;
+    }
+
+    void wake() override
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        announced = true;
+        changed.notify_all();
     }
 
 private:
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<Address> receivers;
+    bool announced = false;
 };
 
 // Pad values whose pressure through the straight curve is easy to read.
@@ -445,9 +467,9 @@ TEST_F (MpeTest, TheWatchTellsTheEngineWhenAReceiverConnectsToTheMainPort)
         const auto lines = recorder->lines();
         return std::search (lines.begin(), lines.end(), zone.begin(), zone.end()) != lines.end();
     };
-    // Waits a few looks: a zone sent in that time was sent for nothing.
+    // Waits a while: a zone sent in that time was sent for nothing.
     const auto quietForAFewLooks = [&] {
-        return ! waitUntil (zoneSent, 4 * MyManta::receiverLookIntervalMs);
+        return ! waitUntil (zoneSent, 100);
     };
 
     takeMidi();
@@ -495,7 +517,7 @@ TEST (ReceiverWatch, EachLookThatFindsANewReceiverTellsOnce)
     auto listed = std::make_unique<ListedReceivers>();
     auto& receivers = *listed;
     int told = 0;
-    ReceiverWatch watch (std::move (listed), [&told] { ++told; }, 1000);
+    ReceiverWatch watch (std::move (listed), [&told] { ++told; });
     for (size_t i = 0; i < std::size (looks); ++i)
     {
         receivers.set (looks[i].listed);
@@ -507,17 +529,21 @@ TEST (ReceiverWatch, EachLookThatFindsANewReceiverTellsOnce)
     // Receivers there before the watch began may have missed the zone too.
     auto early = std::make_unique<ListedReceivers>();
     early->set ({ { 128, 0 } });
-    ReceiverWatch late (std::move (early), {}, 1000);
+    ReceiverWatch late (std::move (early), {});
     EXPECT_TRUE (late.look());
 }
 
 TEST (ReceiverWatch, WithoutASequencerOrAPortThereIsNothingToWatch)
 {
+    VirtualSequencer sequencer;
+    const std::shared_ptr<SequencerDestinations> client = sequencer.makeClient();
     for (const auto* identifier : { "", "MantaMainOut", "12", "12-", "-3", "a-b", "1-2-3" })
-        EXPECT_EQ (makeAlsaPortReceivers (identifier), nullptr) << identifier;
+        EXPECT_EQ (sequencerPortReceivers (client, identifier), nullptr) << identifier;
+    EXPECT_NE (sequencerPortReceivers (client, "128-0"), nullptr);
+    EXPECT_EQ (sequencerPortReceivers (nullptr, "128-0"), nullptr) << "no sequencer: no watch, and no fuss";
     if (! juce::File ("/dev/snd/seq").exists())
     {
-        EXPECT_EQ (makeAlsaPortReceivers ("128-0"), nullptr) << "no sequencer: no watch, and no fuss";
+        EXPECT_EQ (MyManta::systemSequencer(), nullptr) << "no sequencer: no watch, and no fuss";
     }
 }
 

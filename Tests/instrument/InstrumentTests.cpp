@@ -11,9 +11,11 @@
 
 #include <sys/resource.h>
 #include "VirtualManta.h"
+#include "VirtualSequencer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -290,4 +292,57 @@ TEST_F (InstrumentTest, ErrorsTheEngineReportsReachTheListeners)
     instrument->removeListener (&told);
     model().status.report ("Engine error: again");
     EXPECT_EQ (told.messages.size(), 1) << "a listener removed hears nothing more";
+}
+
+namespace
+{
+// The names of the process's threads, as the system shows them (15 characters at most).
+std::vector<std::string> threadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        names.push_back (task.getChildFile ("comm").loadFileAsString().trim().toStdString());
+    return names;
+}
+} // namespace
+
+// One client and one thread watch the sequencer for the connections chosen
+// and for receivers of the MPE zone, and that thread says what it is.
+TEST (InstrumentSequencer, IsWatchedByOneNamedThreadOnOneClient)
+{
+    vm::reset();
+    VirtualSequencer sequencer;
+    sequencer.addDestination (virtualdestinations::fluid);
+    int clientsMade = 0;
+    Instrument::Options options;
+    options.makeSequencer = [&] {
+        ++clientsMade;
+        return sequencer.makeClient();
+    };
+    Instrument::Options withoutSequencer;
+    withoutSequencer.makeSequencer = [] { return nullptr; };
+    const auto threadsWithout = [&withoutSequencer] {
+        Instrument without (withoutSequencer);
+        return threadNames().size();
+    }();
+
+    Instrument instrument (options);
+    EXPECT_EQ (clientsMade, 1);
+
+    // The thread does the keeper's looks: the destination there is listed
+    // without a look asked for, and the thread has named itself by then.
+    const auto listed = [&instrument] {
+        const auto shown = instrument.midiConnections().entries (MidiIO::Port::main);
+        return std::any_of (shown.begin(), shown.end(), [] (const ConnectionKeeper::Entry& entry) {
+            return entry.present && entry.name == virtualdestinations::fluid.name();
+        });
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (testtime::limitMs (2000));
+    while (! listed() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    EXPECT_TRUE (listed());
+
+    const auto names = threadNames();
+    EXPECT_EQ (std::count (names.begin(), names.end(), "seq watch"), 1);
+    EXPECT_EQ (names.size(), threadsWithout + 1) << "the sequencer costs one thread";
 }
