@@ -24,7 +24,7 @@ std::atomic<bool> guarding { false };
 std::atomic<int> allocationsWhilePlaying { 0 };
 std::atomic<std::size_t> firstSizeWhilePlaying { 0 };
 
-void noteAllocation (std::size_t size) noexcept
+[[maybe_unused]] void noteAllocation (std::size_t size) noexcept
 {
     if (guarding.load (std::memory_order_relaxed) && PlayingPath::isOpen())
     {
@@ -34,8 +34,18 @@ void noteAllocation (std::size_t size) noexcept
 }
 } // namespace
 
-// The sanitizers bring their own malloc; there only operator new is watched.
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+// The sanitizers bring their own allocator and must keep it: under them
+// nothing is replaced, and the tests say they are skipped. GCC and clang
+// tell of a sanitizer in different ways.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define PADWEAVE_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define PADWEAVE_SANITIZED 1
+    #endif
+#endif
+
+#if ! defined(PADWEAVE_SANITIZED)
 extern "C"
 {
 void* __libc_malloc (std::size_t size);
@@ -66,12 +76,6 @@ static void* allocateUncounted (std::size_t size)
 {
     return __libc_malloc (size);
 }
-#else
-static void* allocateUncounted (std::size_t size)
-{
-    return std::malloc (size);
-}
-#endif
 
 void* operator new (std::size_t size)
 {
@@ -105,6 +109,7 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 #pragma GCC diagnostic pop
+#endif
 
 namespace vm = virtualmanta;
 
@@ -154,6 +159,9 @@ protected:
 
 TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
 {
+#if defined(PADWEAVE_SANITIZED)
+    GTEST_SKIP() << "under a sanitizer the allocator is the sanitizer's own";
+#endif
     auto& data = manta->model();
     const int device = vm::plug (L"7001");
     ASSERT_TRUE (manta->connect().connected);
@@ -219,6 +227,9 @@ TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
 // The guard itself: an allocation inside a section is seen, one outside is not.
 TEST (PlayingPathGuard, SeesAnAllocationInsideASectionOnly)
 {
+#if defined(PADWEAVE_SANITIZED)
+    GTEST_SKIP() << "under a sanitizer the allocator is the sanitizer's own";
+#endif
     allocationsWhilePlaying = 0;
     guarding = true;
     {
