@@ -555,10 +555,10 @@ private:
 
     static TuningSettings tuningTexts (int which)
     {
-        const auto equal = [] (int steps) {
-            juce::String text = "equal\n" + juce::String (steps) + "\n";
-            for (int k = 1; k <= steps; ++k)
-                text << juce::String (1200.0 * k / steps, 6) << "\n";
+        const auto equal = [] (int divisions) {
+            juce::String text = "equal\n" + juce::String (divisions) + "\n";
+            for (int k = 1; k <= divisions; ++k)
+                text << juce::String (1200.0 * k / divisions, 6) << "\n";
             return text;
         };
         switch (which)
