@@ -29,14 +29,18 @@ void EngineTest::useStraightCurve()
     data().activateLineGraph();
 }
 
+// The test plays as the engine thread would, with no engine thread running:
+// it takes its turn with commands that other threads (a receiver watch)
+// run meanwhile, as the engine thread would take them between its passes.
 void EngineTest::pad (int id, int value)
 {
-    EngineProbe::device (*manta).PadEvent (id / 8, id % 8, id, value);
+    EngineProbe::loop (*manta).commands().runWhileIdle ([&] { EngineProbe::device (*manta).PadEvent (id / 8, id % 8, id, value); });
 }
 
 void EngineTest::velocity (int id, int value)
 {
-    EngineProbe::device (*manta).PadVelocityEvent (id / 8, id % 8, id, value);
+    EngineProbe::loop (*manta).commands().runWhileIdle (
+        [&] { EngineProbe::device (*manta).PadVelocityEvent (id / 8, id % 8, id, value); });
 }
 
 Lines EngineTest::takeMidi()
