@@ -17,6 +17,7 @@ MainContentComponent::MainContentComponent (Instrument& instrumentToShow, const 
     setLookAndFeel (&look);
     tooltipWindow.setLookAndFeel (&look);
     tooltipWindow.setMillisecondsBeforeTipAppears (650);
+    tooltipWindow.setInterceptsMouseClicks (false, false);
 
     topBar.setComponentID ("topBar");
     expressionSettings.setComponentID ("expressionSettings");

@@ -91,7 +91,12 @@ private:
     Instrument& shown;
     MantaData& data { shown.model() };
     PanelLook look;
-    juce::TooltipWindow tooltipWindow { nullptr, 650 };
+    // Inside the panel and deaf to the mouse. As a window of its own a tip
+    // (and the shadow windows around it) can appear under the pointer
+    // between a press and its release: the button under it then takes the
+    // pointer as gone and lets the click go, and on a touchscreen the tip
+    // left after a tap can catch the next one.
+    juce::TooltipWindow tooltipWindow { this, 650 };
     StatusLine statusLine;
     // Before the top bar, which shows it.
     MidiToMenu midiToMenu { shown.midiConnections(), &shown.midiInputConnections() };

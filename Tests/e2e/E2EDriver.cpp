@@ -81,6 +81,7 @@ void E2EDriver::writeState()
           << "deviceState=" << DeviceScript::nameOf (panel->instrument().deviceStatus().state) << "\n"
           << "title=" << panel->getTopLevelComponent()->getName() << "\n"
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"
+          << "panelOnScreen=" << panel->getScreenPosition().toString() << "\n"
           << "commands=" << script.commandsDone() << "\n";
     script.writeState (state);
 }

@@ -145,7 +145,21 @@ waitFor "note-off for pad 0" midiHas "main ch1 off 30 v64"
 shot editor-line-graph
 
 # The editor selectors, clicked at the panel's reference positions.
-click() { currentWindow; xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+# The window manager may place the window late, after the program has put it
+# somewhere (seen with both cores busy): a click then reaches the right spot
+# on the screen while the program still takes the window to be where it was,
+# and its buttons let the click go. A click waits until the program's idea
+# of where its panel is matches the X server's.
+panelWhereXHasIt() {
+    local real
+    real=$(xwininfo -id "$wid" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x ", " y }')
+    [ "$(state panelOnScreen)" = "$real" ]
+}
+click() {
+    currentWindow
+    waitFor "the program and the X server agreeing where the window is" panelWhereXHasIt
+    xdotool mousemove --window "$wid" "$1" "$2" click 1
+}
 click 197 312
 waitFor "the drag mapper" stateIs status "drag to draw"
 [ "$(state editMode)" = 2 ] || fail "edit mode is not 2"
@@ -248,7 +262,9 @@ waitFor "connected once it may be opened" stateIs device "Manta 1234 connected"
 # keyboard from the item chosen now down to the last, "MPE"): the zone is
 # announced and two pads play on member channels of their own.
 click 98 183
-pause 0.5
+# JUCE shows the box's menu as a window of its own, named "menu"; keys sent
+# before it is there go to the box.
+waitFor "the expression box's menu open" bash -c "xdotool search --onlyvisible --name '^menu\$' > /dev/null"
 xdotool key Down Down Down Down Return
 waitFor "MPE chosen" stateIs expressionMode 5
 waitFor "the MPE zone announced" midiHas "main ch1 cc 6=15"
