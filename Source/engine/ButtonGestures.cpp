@@ -11,7 +11,6 @@ ButtonGestures::Outcome ButtonGestures::button (int id, bool pressed)
     const bool wasChoosing = choosingSet();
     const bool wasHeld = held[index];
     held[index] = pressed;
-    lastAsked = 0;
 
     Outcome outcome;
     if (! pressed || wasHeld)
@@ -19,7 +18,7 @@ ButtonGestures::Outcome ButtonGestures::button (int id, bool pressed)
         // The octave move made stays made once the chord is over: only the
         // joining of the second button takes it back.
         if (! held[0] && ! held[1])
-            octaveMoveMade = 0;
+            octaveMoveMade = octaveMoveAsked = 0;
         return outcome;
     }
 
@@ -37,22 +36,34 @@ ButtonGestures::Outcome ButtonGestures::button (int id, bool pressed)
     if (choosingSet())
     {
         // The second octave button joined the first: the first one's move,
-        // if it made one, is taken back.
-        outcome.transpose = -octaveMoveMade;
-        octaveMoveMade = 0;
+        // if it made one, is taken back; if its answer is still to come,
+        // on the condition that it was taken.
+        if (octaveMoveAsked != 0)
+        {
+            outcome.transpose = -octaveMoveAsked;
+            outcome.move = Move::takingBackUnanswered;
+        }
+        else
+            outcome.transpose = -octaveMoveMade;
+        octaveMoveMade = octaveMoveAsked = 0;
         return outcome;
     }
 
     outcome.transpose = semitones[index];
-    lastAsked = id <= 1 ? semitones[index] : 0;
+    if (id <= 1)
+    {
+        outcome.move = Move::octave;
+        octaveMoveAsked = semitones[index];
+        octaveMoveMade = 0;
+    }
     return outcome;
 }
 
 void ButtonGestures::transposeTaken (bool taken)
 {
-    if (taken && lastAsked != 0)
-        octaveMoveMade = lastAsked;
-    lastAsked = 0;
+    if (taken && octaveMoveAsked != 0)
+        octaveMoveMade = octaveMoveAsked;
+    octaveMoveAsked = 0;
 }
 
 std::optional<SetChoice> ButtonGestures::padTouched (int pad) const

@@ -34,18 +34,34 @@ public:
     static constexpr int numButtons = 4;
     static constexpr int semitones[numButtons] = { -12, 12, -1, 1 };
 
+    // What a transposition asked for is.
+    enum class Move
+    {
+        // A move no later press takes back (a semitone button).
+        plain,
+        // An octave button's move: the other octave button joining takes it
+        // back if it was taken, so its answer is wanted (transposeTaken).
+        octave,
+        // The taking back of an octave move whose answer has not come yet:
+        // to be made only if that move was taken.
+        takingBackUnanswered,
+    };
+
     struct Outcome
     {
         // The semitones to transpose the layout by now, or 0.
         int transpose = 0;
+        Move move = Move::plain;
         std::optional<SetChoice> choice;
     };
 
     // A button pressed or released; throws std::invalid_argument for an id
     // outside 0..3.
     Outcome button (int id, bool pressed);
-    // Whether the transposition a lone button asked for was taken (at the
-    // edge of MIDI's range it may not be): only a move made is taken back.
+    // Whether the octave move last asked for was taken (at the edge of
+    // MIDI's range it may not be): only a move made is taken back. The
+    // answer comes from another thread, so it may come after later presses:
+    // it counts while that octave button is still held.
     void transposeTaken (bool taken);
 
     // A pad's fresh touch: the set it chooses while both octave buttons are
@@ -57,7 +73,7 @@ public:
 private:
     bool held[numButtons] {};
     // The move the octave button held alone made, to take back when the
-    // other joins it.
+    // other joins it, and the one it asked for while its answer is awaited.
     int octaveMoveMade = 0;
-    int lastAsked = 0;
+    int octaveMoveAsked = 0;
 };

@@ -2,12 +2,16 @@
 
 #include "OutputLog.h"
 
+#include <juce_events/juce_events.h>
+
 MyManta::MyManta() : MyManta (systemSequencer()) {}
 
 MyManta::MyManta (std::shared_ptr<SequencerDestinations> sequencerToWatch)
     : sequencerClient (std::move (sequencerToWatch))
 {
     logDebugLine ("themanta constructed  \n");
+    // The callback runs on whichever thread runs the message loop, when one does.
+    juce::LinuxEventLoop::registerFdCallback (posts().wakeUpFd(), [this] (int) { carryOutPostsReportingErrors(); });
     if (sequencerClient == nullptr)
         return;
     watch = std::make_unique<SequencerWatch> (sequencerClient);
@@ -30,6 +34,7 @@ MyManta::~MyManta()
     // Nothing is announced any more once the program ends. The sequencer's
     // watch, the connection's watcher and the engine loop end with their
     // members, in that order, and none with a time limit.
+    juce::LinuxEventLoop::unregisterFdCallback (posts().wakeUpFd());
     mainOutWatch.reset();
     watch.reset();
 }
@@ -43,6 +48,60 @@ bool MyManta::endsHeldNotes (const MantaSettings& before, const MantaSettings& a
 void MyManta::takeSettings (const MantaSettings& before, const MantaSettings& after)
 {
     takeWholeSettings (endsHeldNotes (before, after));
+}
+
+void MyManta::carryOutPosts()
+{
+    posts().clearWakeUp();
+    while (const auto post = posts().take())
+        carryOut (*post);
+
+    const auto dropped = posts().dropped();
+    if (dropped != droppedPostsSaid)
+    {
+        const auto lost = dropped - droppedPostsSaid;
+        droppedPostsSaid = dropped;
+        data.status.report (juce::String (lost) + (lost == 1 ? " press" : " presses")
+                            + " of the Manta's buttons did nothing: the program was too busy to take them");
+    }
+}
+
+void MyManta::carryOutPostsReportingErrors()
+{
+    // No exception leaves the message loop's callback.
+    try
+    {
+        carryOutPosts();
+    }
+    catch (const std::exception& error)
+    {
+        data.status.report (juce::String ("Error: ") + error.what());
+    }
+}
+
+void MyManta::carryOut (const EnginePost& post)
+{
+    switch (post.kind)
+    {
+        case EnginePost::Kind::transposition:
+        {
+            const bool taken = data.transpose (post.semitones);
+            if (post.answerWanted)
+            {
+                lastOctaveAnswer = { post.ticket, taken };
+                posts().answer (post.ticket, taken);
+            }
+            return;
+        }
+        case EnginePost::Kind::takeBack:
+            if (lastOctaveAnswer.ticket == post.ticket && lastOctaveAnswer.taken)
+                data.transpose (post.semitones);
+            return;
+        case EnginePost::Kind::setChoice:
+            if (setChosen)
+                setChosen (post.choice);
+            return;
+    }
 }
 
 void MyManta::takeWholeSettings (bool endHeldNotes)

@@ -62,9 +62,17 @@ public:
     // for its expression would leave its messages unmatched.
     static bool endsHeldNotes (const MantaSettings& before, const MantaSettings& after);
 
-    // Told, on the engine thread, of a set chosen with the Manta's buttons;
-    // it must only post the choice on. Set before connecting.
-    void onSetChosen (std::function<void (SetChoice)> handler) { loop.player().onSetChosen = std::move (handler); }
+    // What the Manta's buttons ask for besides playing (a transposition, a
+    // set chosen) the engine thread posts to the message thread: JUCE's
+    // message loop (both programs run one) wakes for the posts' eventfd and
+    // calls carryOutPosts(), which tests without a loop call themselves.
+    // a transposition moves the model's layout there, under the model's own
+    // locks, and the engine is told whether it was taken; a set chosen goes
+    // to onSetChosen. Posts dropped because the message thread fell behind
+    // are said on the status line.
+    void carryOutPosts();
+    // Told, on the message thread, of a set chosen with the Manta's buttons.
+    void onSetChosen (std::function<void (SetChoice)> handler) { setChosen = std::move (handler); }
 
     // The Panic button: every note ends on its own channel, then All Notes
     // Off on every channel, then in MPE the zone again. From any thread; the
@@ -84,6 +92,9 @@ public:
 
 private:
     std::unique_ptr<ReceiverWatch> makeMainOutWatch (std::unique_ptr<PortReceivers> receivers);
+    PostsToMessageThread& posts() { return loop.player().postsToMessageThread(); }
+    void carryOut (const EnginePost& post);
+    void carryOutPostsReportingErrors();
     // Tests reach the parts themselves through it.
     friend class EngineProbe;
 
@@ -96,6 +107,12 @@ private:
     const std::shared_ptr<SequencerDestinations> sequencerClient;
     std::unique_ptr<SequencerWatch> watch;
     std::unique_ptr<ReceiverWatch> mainOutWatch;
+
+    // The message thread's: sets chosen, the last octave move answered (a
+    // take-back asks after it), and the drops already said.
+    std::function<void (SetChoice)> setChosen;
+    PostsToMessageThread::Answer lastOctaveAnswer;
+    std::uint32_t droppedPostsSaid = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MyManta)
 };

@@ -168,8 +168,7 @@ void PadPlayer::PadEvent (int, int, int id, int value)
         if (const auto choice = buttons.padTouched (id))
         {
             muted[p] = true;
-            if (onSetChosen)
-                onSetChosen (*choice);
+            posts.post ({ EnginePost::Kind::setChoice, 0, 0, false, *choice });
         }
     if (muted[p])
         return;
@@ -232,11 +231,43 @@ void PadPlayer::SliderEvent (int id, int value)
 
 void PadPlayer::ButtonVelocityEvent (int id, int velocity)
 {
-    // The buttons' state is the engine thread's alone, as are its events;
-    // the transposition takes the model's own locks.
+    // The buttons' state is the engine thread's alone, as are its events.
+    // Moving the layout takes the model's locks and choosing a set loads a
+    // file: both are the message thread's to do.
+    takeTranspositionAnswer();
     const auto outcome = buttons.button (id, velocity >= 1);
     if (outcome.transpose != 0)
-        buttons.transposeTaken (data.transpose (outcome.transpose));
-    if (outcome.choice && onSetChosen)
-        onSetChosen (*outcome.choice);
+        postTransposition (outcome);
+    if (outcome.choice)
+        posts.post ({ EnginePost::Kind::setChoice, 0, 0, false, *outcome.choice });
+}
+
+void PadPlayer::postTransposition (const ButtonGestures::Outcome& outcome)
+{
+    using Move = ButtonGestures::Move;
+    if (outcome.move == Move::takingBackUnanswered)
+    {
+        posts.post ({ EnginePost::Kind::takeBack, outcome.transpose, octaveAskTicket, false, {} });
+        octaveAskTicket = 0;
+        return;
+    }
+    // Ticket 0 stands for none.
+    if (++lastTicket == 0)
+        ++lastTicket;
+    const bool octave = outcome.move == Move::octave;
+    if (octave)
+        octaveAskTicket = lastTicket;
+    posts.post ({ EnginePost::Kind::transposition, outcome.transpose, lastTicket, octave, {} });
+}
+
+void PadPlayer::takeTranspositionAnswer()
+{
+    // Only the answer to the octave move still awaited counts: an older one
+    // speaks of a move no button can take back any more.
+    if (const auto answer = posts.takeAnswer())
+        if (octaveAskTicket != 0 && answer->ticket == octaveAskTicket)
+        {
+            buttons.transposeTaken (answer->taken);
+            octaveAskTicket = 0;
+        }
 }

@@ -6,9 +6,10 @@
 #include "MpeZone.h"
 #include "NoteAllocator.h"
 #include "NoteRouting.h"
+#include "PostsToMessageThread.h"
 
 #include <array>
-#include <functional>
+#include <cstdint>
 
 // Plays the device's events: pad touches become notes, pad pressure becomes
 // expression, the sliders send controllers and the buttons transpose the
@@ -67,10 +68,9 @@ public:
     void connectionStarted();
     void reportDecoded();
 
-    // Told, on the engine thread, of a set chosen with the buttons (see
-    // ButtonGestures); it must only hand the choice on, never wait. Set
-    // before the engine thread starts.
-    std::function<void (SetChoice)> onSetChosen;
+    // What the buttons ask of the message thread (a transposition, a set
+    // chosen): the playing thread only posts it there.
+    PostsToMessageThread& postsToMessageThread() { return posts; }
 
     // For tests and benchmarks.
     NoteAllocator& noteAllocator() { return notes; }
@@ -88,6 +88,8 @@ private:
     void cutAllNotes();
     void muteHeldPads();
     int curveVelocity (int padValue) const;
+    void postTransposition (const ButtonGestures::Outcome& outcome);
+    void takeTranspositionAnswer();
 
     MantaData& data;
     MidiIO& midi;
@@ -102,4 +104,9 @@ private:
     ExpressionSender expression { data, midi, notes, routing, padPressure };
     MpeZone mpeZone { midi };
     ButtonGestures buttons;
+    PostsToMessageThread posts;
+    // The last transposition posted, and the octave move whose answer the
+    // buttons wait for (0: none).
+    std::uint32_t lastTicket = 0;
+    std::uint32_t octaveAskTicket = 0;
 };

@@ -50,7 +50,8 @@ Instrument::Instrument (const Options& options)
     engine.connection().onDisconnected = [this] { deviceLost(); };
     engine.connection().onConnected = [this] (int serial) { deviceConnected (serial); };
     engine.connection().onFoundButNotOpenable = [this] { deviceNotOpenable(); };
-    engine.onSetChosen (postSetChoice());
+    // On the message thread, where the engine's posts are carried out.
+    engine.onSetChosen ([this] (SetChoice choice) { sets.choose (choice); });
     settingsInFile = model().snapshot();
     keepMidiConnections();
 }
@@ -82,8 +83,8 @@ void Instrument::keepConnections (ConnectionKeeper& keeper)
 
 std::function<void (SetChoice)> Instrument::postSetChoice()
 {
-    // Called on the engine thread or the MIDI input's: it only posts, and
-    // the choice is made on the message thread, if the instrument is still there.
+    // Called on the MIDI input's thread: it only posts, and the choice is
+    // made on the message thread, if the instrument is still there.
     return [this, stillHere = alive] (SetChoice choice) {
         juce::MessageManager::callAsync ([this, stillHere, choice] {
             if (*stillHere)

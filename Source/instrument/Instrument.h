@@ -204,7 +204,7 @@ private:
     // Whether the instrument is still there when a set choice posted from
     // another thread arrives on the message thread; read and cleared there.
     const std::shared_ptr<bool> alive = std::make_shared<bool> (true);
-    // Posts a set choice from any thread to the message thread.
+    // Posts a set choice from the MIDI input's thread to the message thread.
     std::function<void (SetChoice)> postSetChoice();
     HostMidiInput hostInput;
     // After the engine, whose ports it connects and on whose watch of the

@@ -52,6 +52,7 @@ protected:
     {
         auto& device = EngineProbe::device (*manta);
         for (const auto& step : steps)
+        {
             switch (step.what)
             {
                 case Step::What::press: device.ButtonVelocityEvent (step.id, 100); break;
@@ -59,6 +60,9 @@ protected:
                 case Step::What::touch: pad (step.id, 105); break;
                 case Step::What::letGo: pad (step.id, 0); break;
             }
+            // As the message loop would between two reports.
+            manta->carryOutPosts();
+        }
     }
 
     std::vector<std::string> chosen;

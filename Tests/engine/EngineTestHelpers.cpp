@@ -43,6 +43,12 @@ void EngineTest::velocity (int id, int value)
         [&] { EngineProbe::device (*manta).PadVelocityEvent (id / 8, id % 8, id, value); });
 }
 
+void EngineTest::button (int id, int velocity)
+{
+    EngineProbe::loop (*manta).commands().runWhileIdle ([&] { EngineProbe::device (*manta).ButtonVelocityEvent (id, velocity); });
+    manta->carryOutPosts();
+}
+
 Lines EngineTest::takeMidi()
 {
     auto lines = recorder->lines();

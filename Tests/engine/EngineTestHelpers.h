@@ -31,6 +31,9 @@ protected:
     // The pad's event as the decoder delivers it: a value, or 0 for release.
     void pad (int id, int value);
     void velocity (int id, int value);
+    // A button's event as the decoder delivers it, and what it posted to
+    // the message thread carried out, as the program's message loop would.
+    void button (int id, int velocity);
 
     // Lines recorded since the last call, then forgets them.
     Lines takeMidi();

@@ -363,18 +363,18 @@ TEST_F (EngineTest, DeviceButtonsTransposeTheActiveLayout)
     struct Case { int button, pad0; };
     for (const auto c : { Case { 1, 42 }, Case { 0, 30 }, Case { 3, 31 }, Case { 2, 30 } })
     {
-        EngineProbe::device (*manta).ButtonVelocityEvent (c.button, 100);
+        button (c.button, 100);
         EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "button " << c.button;
-        EngineProbe::device (*manta).ButtonVelocityEvent (c.button, 0);
+        button (c.button, 0);
         EXPECT_EQ (data().isoLayout.isoNote[0].load(), c.pad0) << "the release does nothing";
     }
 
     data().isoLayout.isoNote[5].store (116);
-    EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
+    button (1, 100);
     EXPECT_EQ (data().isoLayout.isoNote[5].load(), 128) << "no wrapping: beyond MIDI the pad is silent";
-    EngineProbe::device (*manta).ButtonVelocityEvent (0, 100);
+    button (0, 100);
     EXPECT_EQ (data().isoLayout.isoNote[5].load(), 116) << "and plays again when moved back";
-    EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
+    button (1, 100);
     EXPECT_EQ (data().ledRequest.load(), 50);
     EXPECT_THROW (EngineProbe::device (*manta).ButtonVelocityEvent (4, 100), std::invalid_argument);
     EXPECT_TRUE (takeMidi().empty());
@@ -386,12 +386,12 @@ TEST_F (EngineTest, DeviceOctaveButtonsStopBeforeEveryPadFallsSilent)
     // leave pad 0 on 126, the ninth would silence every pad.
     for (int press = 0; press < 14; ++press)
     {
-        EngineProbe::device (*manta).ButtonVelocityEvent (1, 100);
-        EngineProbe::device (*manta).ButtonVelocityEvent (1, 0);
+        button (1, 100);
+        button (1, 0);
     }
     EXPECT_EQ (data().isoLayout.isoNote[0].load(), 126);
     EXPECT_EQ (data().status.lastMessage(), "Transposition stops here: no pad would play a MIDI note (0 to 127)");
-    EngineProbe::device (*manta).ButtonVelocityEvent (0, 100);
+    button (0, 100);
     EXPECT_EQ (data().isoLayout.isoNote[0].load(), 114) << "and the way back is open";
 }
 

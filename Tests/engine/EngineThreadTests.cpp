@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P (RefusedOrGone, LedWriteFailureTest,
                           ::testing::Values (vm::WriteFailure::refused, vm::WriteFailure::gone),
                           [] (const auto& instance) { return ::testing::PrintToString (instance.param); });
 
-TEST_F (EngineThreadTest, DeviceButtonTransposesOnTheEngineThread)
+TEST_F (EngineThreadTest, DeviceButtonTransposesWhileTheEngineThreadPlays)
 {
     connectAndStart();
     vm::DeviceState state;

@@ -3,7 +3,9 @@
 // plays the real engine thread on a virtual Manta streaming reports (pads
 // touched, pressed and released in every expression mode, sliders, buttons,
 // LED requests) while the message thread posts commands (settings, Panic, a
-// receiver connecting).
+// receiver connecting). The buttons' work (a transposition, a set chosen) is
+// the message thread's: the engine thread only posts it, taking no lock of
+// the model's and allocating nothing.
 
 #include "MessageLoopWait.h"
 #include "MyManta.h"
@@ -14,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <new>
 #include <random>
 
@@ -152,9 +157,46 @@ protected:
         vm::reset();
     }
 
+    // Plays a Manta on the engine thread, its first reports and LED frames
+    // already past, so that anything made once is made before the guard is on.
+    int startPlaying()
+    {
+        const int device = vm::plug (L"7001");
+        EXPECT_TRUE (manta->connect().connected);
+        EXPECT_TRUE (waitUntil ([this] { return manta->isPlaying(); }));
+        vm::queueReport (device, vm::buildReport ({}));
+        EXPECT_TRUE (waitUntil ([device] { return vm::pendingReports (device) == 0; }));
+        runDispatchLoopFor (50);
+        return device;
+    }
+
+    // Waits, without running the message loop, for the engine to send more
+    // than `count` note-ons.
+    bool noteOnsPass (int count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (testtime::limitMs (2000));
+        while (observer.noteOns.load() <= count)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return true;
+    }
+
     std::unique_ptr<MyManta> manta;
     CountingObserver observer;
 };
+
+vm::DeviceState withButtons (std::initializer_list<int> held, int pad = -1)
+{
+    vm::DeviceState state;
+    for (const auto button : held)
+        state.buttons[static_cast<size_t> (button)] = 150;
+    if (pad >= 0)
+        state.pads[static_cast<size_t> (pad)] = 150;
+    return state;
+}
 } // namespace
 
 TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
@@ -163,15 +205,9 @@ TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
     GTEST_SKIP() << "under a sanitizer the allocator is the sanitizer's own";
 #endif
     auto& data = manta->model();
-    const int device = vm::plug (L"7001");
-    ASSERT_TRUE (manta->connect().connected);
-    ASSERT_TRUE (waitUntil ([this] { return manta->isPlaying(); }));
-
-    // Let the engine's first report, its first LED frames and anything it
-    // makes once (thread-locals, the log) happen before the guard is on.
-    vm::queueReport (device, vm::buildReport ({}));
-    ASSERT_TRUE (waitUntil ([device] { return vm::pendingReports (device) == 0; }));
-    runDispatchLoopFor (50);
+    int setsChosen = 0;
+    manta->onSetChosen ([&setsChosen] (SetChoice) { ++setsChosen; });
+    const int device = startPlaying();
 
     allocationsWhilePlaying = 0;
     guarding = true;
@@ -194,6 +230,13 @@ TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
         if (step % 100 == 50)
             state.buttons[step % 200 == 50 ? 1 : 0] = 150;
         else if (step % 100 == 60)
+            state.buttons = {};
+        // Now and then both octave buttons and a pad: a set chosen.
+        else if (step % 300 == 70)
+            state.buttons[0] = state.buttons[1] = 150;
+        else if (step % 300 == 72)
+            state.pads[5] = 150;
+        else if (step % 300 == 74)
             state.buttons = {};
         vm::queueReport (device, vm::buildReport (state));
 
@@ -220,6 +263,54 @@ TEST_F (PlayingPathAllocation, TheEngineAllocatesNothingWhilePlaying)
     guarding = false;
 
     EXPECT_GT (observer.noteOns.load(), 100) << "the pads played";
+    EXPECT_GE (setsChosen, 5) << "each set gesture (and the random pads touched during it) reached the message thread";
+    EXPECT_EQ (allocationsWhilePlaying.load(), 0)
+        << "the first allocation on the playing path was of " << firstSizeWhilePlaying.load() << " bytes";
+}
+
+// A lone button's transposition waits for no lock of the model's: while
+// the message thread holds the layouts' lock (an edit, an undo, a load), the
+// engine goes on playing, and the layout moves once the message thread
+// carries the post out. The set gesture, guarded too, allocates nothing.
+TEST_F (PlayingPathAllocation, ButtonsPostTheirWorkWithoutLockingOrAllocating)
+{
+#if defined(PADWEAVE_SANITIZED)
+    GTEST_SKIP() << "under a sanitizer the allocator is the sanitizer's own";
+#endif
+    auto& data = manta->model();
+    std::vector<SetChoice> chosen;
+    chosen.reserve (4);
+    manta->onSetChosen ([&chosen] (SetChoice choice) { chosen.push_back (choice); });
+    const int device = startPlaying();
+
+    allocationsWhilePlaying = 0;
+    guarding = true;
+    {
+        std::unique_lock<std::mutex> editing (data.layoutMutex);
+        vm::queueReport (device, vm::buildReport (withButtons ({ 1 })));
+        vm::queueReport (device, vm::buildReport (withButtons ({ 1 }))); // the velocity comes with the second report
+        vm::queueReport (device, vm::buildReport (withButtons ({}, 0)));
+        const bool played = noteOnsPass (0);
+        editing.unlock();
+        ASSERT_TRUE (played) << "the engine waited for the message thread's lock";
+    }
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 30) << "the engine thread moved nothing itself";
+    ASSERT_TRUE (waitUntil ([&data] { return data.isoLayout.isoNote[0].load() == 42; })) << "the message thread moved it";
+
+    // Both octave buttons, then a pad: the set of its number, the first
+    // button's move taken back.
+    vm::queueReport (device, vm::buildReport (withButtons ({ 0 })));
+    vm::queueReport (device, vm::buildReport (withButtons ({ 0, 1 })));
+    vm::queueReport (device, vm::buildReport (withButtons ({ 0, 1 })));
+    vm::queueReport (device, vm::buildReport (withButtons ({ 0, 1 }, 6)));
+    vm::queueReport (device, vm::buildReport (withButtons ({})));
+    ASSERT_TRUE (waitUntil ([&chosen] { return ! chosen.empty(); }));
+    ASSERT_TRUE (waitUntil ([device] { return vm::pendingReports (device) == 0; }));
+    runDispatchLoopFor (20);
+    guarding = false;
+
+    EXPECT_EQ (chosen, (std::vector<SetChoice> { { SetChoice::Kind::number, 7 } }));
+    EXPECT_EQ (data.isoLayout.isoNote[0].load(), 42) << "the chord's octave moves cancel";
     EXPECT_EQ (allocationsWhilePlaying.load(), 0)
         << "the first allocation on the playing path was of " << firstSizeWhilePlaying.load() << " bytes";
 }
