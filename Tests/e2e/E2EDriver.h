@@ -40,6 +40,7 @@ private:
 
     void runCommand (const juce::StringArray& words);
     void writeState();
+    static juce::String componentUnderMouse();
 
     DeviceScript script;
     MainContentComponent* panel = nullptr;

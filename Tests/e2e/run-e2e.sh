@@ -155,10 +155,37 @@ panelWhereXHasIt() {
     real=$(xwininfo -id "$wid" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x ", " y }')
     [ "$(state panelOnScreen)" = "$real" ]
 }
+# Whether the program has seen the pointer at <x> <y> of its panel: the
+# component it last had under the pointer, from its own mouse events, holds
+# that point.
+pointerSeenAt() {
+    local panelX panelY x y w h
+    IFS=', ' read -r panelX panelY <<< "$(state panelOnScreen)"
+    read -r x y w h <<< "$(state underMouse)"
+    [ -n "$h" ] || return 1
+    local px=$((panelX + $1)) py=$((panelY + $2))
+    [ "$px" -ge "$x" ] && [ "$px" -lt $((x + w)) ] && [ "$py" -ge "$y" ] && [ "$py" -lt $((y + h)) ]
+}
+# Presses only once the program has taken in the move to the button: a
+# press on its heels, before the program knew where the pointer was, was
+# seen to go unanswered with both cores busy. The move, which changes
+# nothing, is made again if the program did not see it; the press is made
+# once.
 click() {
     currentWindow
     waitFor "the program and the X server agreeing where the window is" panelWhereXHasIt
-    xdotool mousemove --window "$wid" "$1" "$2" click 1
+    local try
+    for try in $(seq 1 $((5 * scale))); do
+        xdotool mousemove --window "$wid" "$1" "$2"
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            if pointerSeenAt "$1" "$2"; then
+                xdotool click 1
+                return 0
+            fi
+            sleep 0.1
+        done
+    done
+    fail "the program never saw the pointer at $1,$2 of its window ($try moves)"
 }
 click 197 312
 waitFor "the drag mapper" stateIs status "drag to draw"
