@@ -38,6 +38,10 @@ int plugWithUnreadableSerial();
 // Plugs in a device that hid_enumerate lists but hid_open and hid_open_path
 // refuse, as hidraw does when its node belongs to another user.
 int plugUnopenable (const std::wstring& serial);
+// Plugs in a device that hid_enumerate lists, and hid_open_path opens, under
+// `path` instead of a made-up one: a real file there stands in for its device
+// node wherever the program looks at the node itself.
+int plugAt (const std::wstring& serial, const std::string& path);
 // Gives the device the permissions it lacked (or takes them away again).
 void setOpenable (int device, bool openable);
 // The device disappears: open handles fail every read and write from now on,
