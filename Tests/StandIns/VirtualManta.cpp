@@ -3,12 +3,16 @@
 #include "Manta.h"
 
 #include <hidapi/hidapi.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -168,6 +172,51 @@ void setOpenable (int device, bool openable)
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).openable = openable;
+}
+
+NodeFile::NodeFile()
+{
+    char name[] = "/tmp/padweave-node-XXXXXX";
+    const int made = ::mkstemp (name);
+    if (made >= 0)
+    {
+        ::close (made);
+        path = name;
+    }
+}
+
+NodeFile::~NodeFile()
+{
+    if (! path.empty())
+        ::unlink (path.c_str());
+}
+
+OtherProgramsHold::OtherProgramsHold (const std::string& path)
+{
+    const int opened = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
+        descriptor = opened;
+    else
+        ::close (opened);
+}
+
+OtherProgramsHold::~OtherProgramsHold()
+{
+    letGo();
+}
+
+void OtherProgramsHold::letGo()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
+}
+
+bool nodeIsFree (const std::string& path)
+{
+    return OtherProgramsHold (path).holds();
 }
 
 void unplug (int device)

@@ -4,11 +4,6 @@
 
 #include "TestHelpers.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -16,65 +11,6 @@
 
 namespace vm = virtualmanta;
 
-namespace
-{
-// A file that stands in for a Manta's device node, removed at the end.
-class NodeFile final
-{
-public:
-    NodeFile()
-    {
-        char name[] = "/tmp/padweave-node-XXXXXX";
-        const int made = ::mkstemp (name);
-        if (made >= 0)
-        {
-            ::close (made);
-            path = name;
-        }
-    }
-    ~NodeFile()
-    {
-        if (! path.empty())
-            ::unlink (path.c_str());
-    }
-    NodeFile (const NodeFile&) = delete;
-    NodeFile& operator= (const NodeFile&) = delete;
-
-    std::string path;
-};
-
-// Another program's hold on the node: its own open file with the lock on it.
-class OtherProgramsHold final
-{
-public:
-    explicit OtherProgramsHold (const std::string& path) : descriptor (::open (path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        locked = descriptor >= 0 && ::flock (descriptor, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~OtherProgramsHold() { letGo(); }
-    OtherProgramsHold (const OtherProgramsHold&) = delete;
-    OtherProgramsHold& operator= (const OtherProgramsHold&) = delete;
-
-    void letGo()
-    {
-        if (descriptor >= 0)
-            ::close (descriptor);
-        descriptor = -1;
-    }
-
-    bool locked = false;
-
-private:
-    int descriptor = -1;
-};
-
-// Whether some other open of the node could lock it now.
-bool nodeIsFree (const std::string& path)
-{
-    OtherProgramsHold probe (path);
-    return probe.locked;
-}
-} // namespace
 
 class DeviceLockTest : public VirtualMantaTest
 {
@@ -86,7 +22,7 @@ protected:
         device = vm::plugAt (L"77", node.path);
     }
 
-    NodeFile node;
+    vm::NodeFile node;
     int device = 0;
 };
 
@@ -109,7 +45,7 @@ TEST_P (ASecondLinkIsRefusedUntilTheFirstLetsGo, AndThenItPlays)
     auto first = std::make_unique<RecordingManta>();
     ASSERT_EQ (first->ConnectPath (node.path), MantaUSB::PathOpened::opened);
     ASSERT_TRUE (first->IsConnected());
-    EXPECT_FALSE (nodeIsFree (node.path)) << "the playing link holds the node";
+    EXPECT_FALSE (vm::nodeIsFree (node.path)) << "the playing link holds the node";
 
     RecordingManta second;
     EXPECT_EQ (second.ConnectPath (node.path), MantaUSB::PathOpened::inUseElsewhere);
@@ -122,7 +58,7 @@ TEST_P (ASecondLinkIsRefusedUntilTheFirstLetsGo, AndThenItPlays)
     EXPECT_EQ (second.log.frames, 0);
 
     GetParam().letGo (first);
-    EXPECT_TRUE (nodeIsFree (node.path)) << "letting go of the Manta unlocks it";
+    EXPECT_TRUE (vm::nodeIsFree (node.path)) << "letting go of the Manta unlocks it";
 
     EXPECT_EQ (second.ConnectPath (node.path), MantaUSB::PathOpened::opened);
     EXPECT_TRUE (second.IsConnected());
@@ -139,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST_F (DeviceLockTest, AMantaAnotherProgramHoldsIsRefusedAndTakenOnceItIsFree)
 {
-    OtherProgramsHold other (node.path);
-    ASSERT_TRUE (other.locked);
+    vm::OtherProgramsHold other (node.path);
+    ASSERT_TRUE (other.holds());
 
     RecordingManta link;
     EXPECT_EQ (link.ConnectPath (node.path), MantaUSB::PathOpened::inUseElsewhere);
@@ -151,18 +87,18 @@ TEST_F (DeviceLockTest, AMantaAnotherProgramHoldsIsRefusedAndTakenOnceItIsFree)
     other.letGo(); // the other program quit or died: the kernel closes its files
     EXPECT_EQ (link.ConnectPath (node.path), MantaUSB::PathOpened::opened);
     EXPECT_TRUE (link.IsConnected());
-    EXPECT_FALSE (nodeIsFree (node.path));
+    EXPECT_FALSE (vm::nodeIsFree (node.path));
 }
 
 TEST_F (DeviceLockTest, ALinkThatLostTheDeviceHoldsItUntilItDisconnects)
 {
     RecordingManta link;
     ASSERT_EQ (link.ConnectPath (node.path), MantaUSB::PathOpened::opened);
-    EXPECT_FALSE (nodeIsFree (node.path));
+    EXPECT_FALSE (vm::nodeIsFree (node.path));
     vm::failNextRead (device);
     EXPECT_THROW (MantaUSB::HandleEvents(), MantaCommunicationException);
     link.Disconnect();
-    EXPECT_TRUE (nodeIsFree (node.path));
+    EXPECT_TRUE (vm::nodeIsFree (node.path));
 }
 
 // Several links are polled together; the reports of each are decoded with
