@@ -168,17 +168,9 @@ void MantaUSB::adoptHandle (hid_device* handle, DeviceNodeLock nodeLock)
 
     hid_set_nonblocking (handle, 1);
 
-    // The node stays locked as long as the handle is open, which may be
-    // after the link let go of it: a write left hanging at the link's end
-    // still has the device.
-    auto lockHeld = std::make_shared<DeviceNodeLock> (std::move (nodeLock));
-    auto closeBoth = [lockHeld] (hid_device* closing) {
-        hid_close (closing);
-        lockHeld->release();
-    };
-
     std::lock_guard<std::recursive_mutex> lock (listMutex);
-    connection = std::shared_ptr<hid_device> (handle, std::move (closeBoth));
+    connection = std::shared_ptr<hid_device> (handle, hid_close);
+    heldNode = std::move (nodeLock);
     writeFoundDeviceGone = false;
     writeRefused.store (false);
     deviceHandle.store (handle);
@@ -198,6 +190,9 @@ void MantaUSB::letGoOfHandle()
     }
     // Closes the handle now, or when the read or write using it returns.
     connection.reset();
+    // Now, even if a write left hanging still has the handle: this program
+    // connecting again must not find its Manta held by itself.
+    heldNode.release();
 }
 
 std::vector<MantaUSB::Attached> MantaUSB::ListAttached()

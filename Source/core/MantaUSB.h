@@ -94,8 +94,8 @@ public:
 
     void Connect (int serialNumber = 0);
     // Opens the listed Manta at `path` and locks its device node, so that
-    // no other process of any user plays it at the same time; the lock goes
-    // with the handle. A Manta whose node another process holds is not
+    // no other process of any user plays it at the same time, until the
+    // link lets go of it (Disconnect, or its end). A Manta whose node another process holds is not
     // adopted. A node that cannot be locked at all (not a file system node)
     // is played unguarded. Opened without opening anything when this link
     // is connected already.
@@ -187,9 +187,11 @@ private:
 
     // The open device. hidapi must not close a handle in use, so a read or
     // write outside listMutex holds a copy while it runs, and whoever lets go
-    // last closes it, and only then unlocks its device node. Guarded by
-    // listMutex.
+    // last closes it. Guarded by listMutex.
     std::shared_ptr<hid_device> connection;
+    // The lock on the device node of the Manta this link plays, held from
+    // opening to letting go of it. Guarded by listMutex.
+    DeviceNodeLock heldNode;
 
     // Reports read under the list's lock, to be decoded after it: at most
     // one poll's worth of one link, kept on the reading thread's stack.

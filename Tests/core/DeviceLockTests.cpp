@@ -4,10 +4,12 @@
 
 #include "TestHelpers.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vm = virtualmanta;
 
@@ -152,4 +154,41 @@ TEST_F (DeviceLockTest, ANodeThatCannotBeLockedIsPlayedAsBefore)
     RecordingManta second;
     EXPECT_EQ (second.ConnectPath (vm::pathOf (unlockable)), MantaUSB::PathOpened::opened)
         << "nothing to lock, nothing to refuse";
+}
+
+TEST_F (DeviceLockTest, TheNodeIsFreeAsSoonAsTheLinkLetsGoEvenWhileAWriteHangs)
+{
+    // A write left hanging keeps the handle open until it returns; the
+    // program reconnecting meanwhile must not find its Manta held by itself.
+    for (const bool destroyed : { false, true })
+    {
+        auto link = std::make_unique<RecordingManta>();
+        ASSERT_EQ (link->ConnectPath (node.path), MantaUSB::PathOpened::opened);
+        link->WriteOnOwnThread();
+        vm::hangWrites (device, 2000);
+        unsigned char frame[MantaUSB::ledFrameSize] = { 0x05 };
+        link->WriteFrame (frame, false);
+        MantaUSB::HandleEvents();
+        for (int i = 0; i < 200 && vm::writersInside (device) == 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_EQ (vm::writersInside (device), 1);
+
+        if (destroyed)
+            link.reset();
+        else
+            link->Disconnect();
+        EXPECT_EQ (vm::openHandles (device), 1) << "the write still has the handle";
+        EXPECT_TRUE (vm::nodeIsFree (node.path)) << (destroyed ? "destroyed" : "disconnected");
+
+        RecordingManta again;
+        EXPECT_EQ (again.ConnectPath (node.path), MantaUSB::PathOpened::opened);
+        again.Disconnect();
+        vm::hangWrites (device, 0);
+        vm::unplug (device); // ends the hanging write
+        for (int i = 0; i < 200 && vm::openHandles (device) > 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        link.reset();
+        vm::reset();
+        device = vm::plugAt (L"77", node.path);
+    }
 }
