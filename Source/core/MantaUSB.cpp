@@ -126,25 +126,35 @@ void MantaUSB::Connect (int serial)
     if (handle == nullptr)
         throw MantaNotFoundException();
 
-    adoptHandle (handle);
+    adoptHandle (handle, {});
 }
 
-bool MantaUSB::ConnectPath (const std::string& path)
+MantaUSB::PathOpened MantaUSB::ConnectPath (const std::string& path)
 {
     if (IsConnected())
-        return true;
+        return PathOpened::opened;
 
     DebugPrint ("%s-%d: Attempting to Connect to the Manta at %s...", MANTA_WHERE, path.c_str());
 
     hid_device* handle = hid_open_path (path.c_str());
     if (handle == nullptr)
-        return false;
+        return PathOpened::cannotOpen;
 
-    adoptHandle (handle);
-    return true;
+    // Opened first, so that a node the user may not open is told as such
+    // rather than as one in use.
+    DeviceNodeLock nodeLock;
+    if (nodeLock.take (path) == DeviceNodeLock::Outcome::heldElsewhere)
+    {
+        hid_close (handle);
+        DebugPrint ("%s-%d: The Manta at %s is in use by another program", MANTA_WHERE, path.c_str());
+        return PathOpened::inUseElsewhere;
+    }
+
+    adoptHandle (handle, std::move (nodeLock));
+    return PathOpened::opened;
 }
 
-void MantaUSB::adoptHandle (hid_device* handle)
+void MantaUSB::adoptHandle (hid_device* handle, DeviceNodeLock nodeLock)
 {
     wchar_t serialString[serialStringLength + 1] = {};
     if (hid_get_serial_number_string (handle, serialString, serialStringLength) < 0)
@@ -160,6 +170,7 @@ void MantaUSB::adoptHandle (hid_device* handle)
 
     std::lock_guard<std::recursive_mutex> lock (listMutex);
     connection = std::shared_ptr<hid_device> (handle, hid_close);
+    heldNode = std::move (nodeLock);
     writeFoundDeviceGone = false;
     writeRefused.store (false);
     deviceHandle.store (handle);
@@ -179,6 +190,9 @@ void MantaUSB::letGoOfHandle()
     }
     // Closes the handle now, or when the read or write using it returns.
     connection.reset();
+    // Now, even if a write left hanging still has the handle: this program
+    // connecting again must not find its Manta held by itself.
+    heldNode.release();
 }
 
 std::vector<MantaUSB::Attached> MantaUSB::ListAttached()
@@ -299,7 +313,7 @@ MantaUSB::MantaTxQueueEntry* MantaUSB::GetQueuedTxMessage()
 
 void MantaUSB::HandleEvents()
 {
-    std::lock_guard<std::recursive_mutex> lock (listMutex);
+    std::unique_lock<std::recursive_mutex> lock (listMutex);
 
     // Visit a snapshot: an event handler may construct or destroy links. The
     // buffer is kept between polls so that the poll loop does not allocate; a
@@ -320,7 +334,7 @@ void MantaUSB::HandleEvents()
         const bool stillAlive = std::find (mantaList.begin(), mantaList.end(), link) != mantaList.end();
         // A link another thread is waiting to read is left to that thread.
         if (stillAlive && link->IsConnected() && link->handleBeingRead == nullptr)
-            readPendingReports (*link, maxReportsPerPoll);
+            readPendingReports (*link, lock);
     }
 
     writeFirstReadyEntry();
@@ -346,14 +360,11 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
     MantaUSB* link = nullptr;
     hid_device* handle = nullptr;
     std::shared_ptr<hid_device> inUse;
-    {
+    [&] {
         std::lock_guard<std::recursive_mutex> lock (listMutex);
         link = maxWaitMs > 0 ? onlyConnectedLink() : nullptr;
         if (link == nullptr)
-        {
-            HandleEvents();
-            return false;
-        }
+            return;
 
         // Frames queued since the last poll go out now, not after the wait.
         writeFirstReadyEntry();
@@ -365,6 +376,12 @@ bool MantaUSB::HandleEventsWaiting (int maxWaitMs)
         handle = link->deviceHandle.load();
         link->handleBeingRead = handle;
         inUse = link->connection;
+    }();
+    // The ordinary poll, outside the lock: it lets go of it to decode.
+    if (link == nullptr)
+    {
+        HandleEvents();
+        return false;
     }
 
     unsigned char buffer[inputReportSize] = {};
@@ -461,29 +478,44 @@ void MantaUSB::throwIfAWriteFoundTheDeviceGone()
         throw MantaCommunicationException (this);
 }
 
-void MantaUSB::readPendingReports (MantaUSB& link, int maxReports)
+void MantaUSB::readPendingReports (MantaUSB& link, std::unique_lock<std::recursive_mutex>& listLock)
 {
     link.throwIfAWriteFoundTheDeviceGone();
-    for (int i = 0; i < maxReports; ++i)
+
+    // As in the waiting read: taken under the lock, decoded after it. What
+    // came before a read error is still played.
+    ReportBatch batch;
+    const bool readFailed = ! link.takePendingReports (batch);
+    if (batch.count > 0)
+        link.deliverUnlocked (batch, listLock);
+
+    if (readFailed)
     {
-        auto* handle = link.deviceHandle.load();
-        if (handle == nullptr)
-            return;
-
-        unsigned char buffer[inputReportSize] = {};
-        const int result = hid_read (handle, buffer, inputReportSize);
-
-        if (result < 0)
-        {
-            link.DebugPrint ("%s-%d: Read error on Manta %d", MANTA_WHERE, link.serialNumber);
-            throw MantaCommunicationException (&link);
-        }
-
-        if (result == 0)
-            return;
-
-        link.deliverReport (buffer, result);
+        link.DebugPrint ("%s-%d: Read error on Manta %d", MANTA_WHERE, link.serialNumber);
+        throw MantaCommunicationException (&link);
     }
+}
+
+void MantaUSB::deliverUnlocked (ReportBatch& batch, std::unique_lock<std::recursive_mutex>& listLock)
+{
+    // Marked as being read, the link is neither read by another thread nor
+    // destroyed (its destructor waits) until its reports are decoded; a
+    // handler may still disconnect it, or create and destroy other links.
+    handleBeingRead = deviceHandle.load();
+    listLock.unlock();
+    struct Relock
+    {
+        MantaUSB& reader;
+        std::unique_lock<std::recursive_mutex>& lock;
+        ~Relock()
+        {
+            lock.lock();
+            reader.finishWaitingRead();
+        }
+    } relock { *this, listLock };
+
+    for (int i = 0; i < batch.count; ++i)
+        deliverReport (batch.reports[static_cast<size_t> (i)].data(), batch.lengths[static_cast<size_t> (i)]);
 }
 
 void MantaUSB::deliverReport (unsigned char* buffer, int length)

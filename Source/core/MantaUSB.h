@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeviceNodeLock.h"
+
 #include <hidapi/hidapi.h>
 
 #include <array>
@@ -76,6 +78,14 @@ public:
         int serialNumber = 0;      // its leading digits, as GetSerialNumber() gives them
     };
 
+    // What opening a listed Manta by its path came to.
+    enum class PathOpened
+    {
+        opened,        // this link plays it (or was connected already)
+        cannotOpen,    // it went away meanwhile, or its device node is not the user's to open
+        inUseElsewhere // another program (or another link) holds its device node
+    };
+
     MantaUSB();
     virtual ~MantaUSB();
 
@@ -83,10 +93,13 @@ public:
     virtual void DebugPrint (const char* format, ...);
 
     void Connect (int serialNumber = 0);
-    // Opens the listed Manta at `path`. False when it cannot be opened: it
-    // went away meanwhile, or its device node is not the user's to open.
-    // True without opening anything when this link is connected already.
-    bool ConnectPath (const std::string& path);
+    // Opens the listed Manta at `path` and locks its device node, so that
+    // no other process of any user plays it at the same time, until the
+    // link lets go of it (Disconnect, or its end). A Manta whose node another process holds is not
+    // adopted. A node that cannot be locked at all (not a file system node)
+    // is played unguarded. Opened without opening anything when this link
+    // is connected already.
+    PathOpened ConnectPath (const std::string& path);
     bool IsConnected();
     int GetSerialNumber();
     // The serial-number string as the connected (or last connected) device
@@ -159,13 +172,13 @@ public:
 private:
     struct OwnWriter;
 
-    static void readPendingReports (MantaUSB& link, int maxReports);
+    static void readPendingReports (MantaUSB& link, std::unique_lock<std::recursive_mutex>& listLock);
     static void writeFirstReadyEntry();
     static MantaUSB* onlyConnectedLink();
     static void handOverToOwnWriters();
     static void runOwnWriter (MantaUSB* link, std::shared_ptr<OwnWriter> writer);
     void deliverReport (unsigned char* buffer, int length);
-    void adoptHandle (hid_device* handle);
+    void adoptHandle (hid_device* handle, DeviceNodeLock nodeLock);
     void letGoOfHandle();
     void finishWaitingRead();
     void throwIfAWriteFoundTheDeviceGone();
@@ -176,11 +189,12 @@ private:
     // write outside listMutex holds a copy while it runs, and whoever lets go
     // last closes it. Guarded by listMutex.
     std::shared_ptr<hid_device> connection;
+    // The lock on the device node of the Manta this link plays, held from
+    // opening to letting go of it. Guarded by listMutex.
+    DeviceNodeLock heldNode;
 
-    // The handle a read outside listMutex is waiting on, guarded by listMutex:
-    // the destructor waits until that read has let go of the link.
     // Reports read under the list's lock, to be decoded after it: at most
-    // one poll's worth, kept on the reading thread's stack.
+    // one poll's worth of one link, kept on the reading thread's stack.
     struct ReportBatch
     {
         std::array<std::array<unsigned char, inputReportSize>, maxReportsPerPoll> reports;
@@ -197,7 +211,12 @@ private:
     // Reads what the device has queued, without waiting, into the batch
     // until it is full; false on a read error (what came before is kept).
     bool takePendingReports (ReportBatch& batch);
+    // Decodes the batch with listMutex let go (it is held once, by
+    // listLock), the link marked as being read meanwhile.
+    void deliverUnlocked (ReportBatch& batch, std::unique_lock<std::recursive_mutex>& listLock);
 
+    // The handle a read or a decoding outside listMutex is using, guarded by
+    // listMutex: the destructor waits until that has let go of the link.
     hid_device* handleBeingRead = nullptr;
     static std::condition_variable_any readFinished;
 

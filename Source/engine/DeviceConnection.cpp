@@ -53,10 +53,11 @@ DeviceConnection::ConnectResult DeviceConnection::connect()
     {
         std::lock_guard<std::mutex> lock (connectionMutex);
         if (isPlaying())
-            return { true, device.GetSerialNumber(), false, false };
+            return { true, device.GetSerialNumber(), false, false, false };
 
         const auto listed = MantaUSB::ListAttached();
-        result = openAndStart (listed, connectClosingWaitMs);
+        Refusals refusals;
+        result = openAndStart (listed, connectClosingWaitMs, refusals);
         if (result.stillClosing)
         {
             // The watcher connects as soon as the old connection has closed.
@@ -64,10 +65,14 @@ DeviceConnection::ConnectResult DeviceConnection::connect()
         }
         else if (! result.connected)
         {
-            // The user asked: a Manta that cannot be opened is named now,
-            // and not again by the watcher for the same plug.
-            noteUnopenable (listed, true);
-            result.foundButNotOpenable = ! listed.empty();
+            // The user asked: a Manta that cannot be opened, or that another
+            // program plays, is named now, and not again by the watcher for
+            // the same plug or the same hold.
+            noteUnopenable (refusals.unopenable, true);
+            noteHeldElsewhere (refusals.heldElsewhere);
+            showWhyNoneConnected();
+            result.foundButNotOpenable = ! refusals.unopenable.empty();
+            result.inUseElsewhere = ! refusals.heldElsewhere.empty();
         }
     }
 
@@ -75,7 +80,8 @@ DeviceConnection::ConnectResult DeviceConnection::connect()
     return result;
 }
 
-DeviceConnection::ConnectResult DeviceConnection::openAndStart (const std::vector<MantaUSB::Attached>& listed, int closingWaitMs)
+DeviceConnection::ConnectResult DeviceConnection::openAndStart (const std::vector<MantaUSB::Attached>& listed, int closingWaitMs,
+                                                                Refusals& refusals)
 {
     // The engine's exit never waits for the message thread or the watcher.
     // Until it has closed the device, the link still holds the old handle and
@@ -98,13 +104,19 @@ DeviceConnection::ConnectResult DeviceConnection::openAndStart (const std::vecto
         if (preferred == 0 || entry.serialNumber != preferred)
             order.push_back (&entry);
 
-    const auto opened = std::find_if (order.begin(), order.end(),
-                                      [this] (const MantaUSB::Attached* entry) { return device.ConnectPath (entry->path); });
+    const auto opened = std::find_if (order.begin(), order.end(), [this, &refusals] (const MantaUSB::Attached* entry) {
+        switch (device.ConnectPath (entry->path))
+        {
+            case MantaUSB::PathOpened::opened: return true;
+            case MantaUSB::PathOpened::cannotOpen: refusals.unopenable.insert (entry->path); break;
+            case MantaUSB::PathOpened::inUseElsewhere: refusals.heldElsewhere.insert (entry->path); break;
+        }
+        return false;
+    });
     if (opened == order.end())
         return {};
 
-    unopenableAtLastLook.clear();
-    unopenableTold.clear();
+    forgetRefusals();
     // Connected before the thread starts: a loss it meets at once must find
     // the state it turns into "waiting".
     const auto before = deviceStatus();
@@ -118,24 +130,20 @@ DeviceConnection::ConnectResult DeviceConnection::openAndStart (const std::vecto
         return {};
     }
     data.requestLeds (EngineLoop::allPads);
-    return { true, device.GetSerialNumber(), false, false };
+    return { true, device.GetSerialNumber(), false, false, false };
 }
 
-bool DeviceConnection::noteUnopenable (const std::vector<MantaUSB::Attached>& listed, bool tellAtOnce)
+bool DeviceConnection::noteUnopenable (const std::set<std::string>& refused, bool tellAtOnce)
 {
-    std::set<std::string> now;
-    for (const auto& entry : listed)
-        now.insert (entry.path);
-
-    // One that is no longer listed was unplugged: plugged in again, it is
-    // news again.
+    // One that is no longer refused was unplugged (or is held elsewhere
+    // now): refused again, it is news again.
     for (auto told = unopenableTold.begin(); told != unopenableTold.end();)
-        told = now.count (*told) == 0 ? unopenableTold.erase (told) : std::next (told);
+        told = refused.count (*told) == 0 ? unopenableTold.erase (told) : std::next (told);
 
     // Just after a plug, udev may not yet have given the user the device: a
     // refusal counts only when the next look meets it again.
     bool news = false;
-    for (const auto& path : now)
+    for (const auto& path : refused)
     {
         if (unopenableTold.count (path) != 0)
             continue;
@@ -145,11 +153,37 @@ bool DeviceConnection::noteUnopenable (const std::vector<MantaUSB::Attached>& li
             news = true;
         }
     }
-    unopenableAtLastLook = std::move (now);
-
-    const auto state = unopenableTold.empty() ? DeviceState::waiting : DeviceState::foundButNotOpenable;
-    setDeviceStatus (state, deviceStatus().serial);
+    unopenableAtLastLook = refused;
     return news;
+}
+
+bool DeviceConnection::noteHeldElsewhere (const std::set<std::string>& held)
+{
+    // Told at once, and once for as long as the hold lasts: the watcher
+    // looks again every interval and connects as soon as the Manta is free.
+    const bool news = std::any_of (held.begin(), held.end(),
+                                   [this] (const std::string& path) { return heldElsewhereTold.count (path) == 0; });
+    heldElsewhereTold = held;
+    return news;
+}
+
+void DeviceConnection::showWhyNoneConnected()
+{
+    // A Manta that cannot be opened needs the user's hand; one held
+    // elsewhere only needs the other program to end.
+    auto state = DeviceState::waiting;
+    if (! unopenableTold.empty())
+        state = DeviceState::foundButNotOpenable;
+    else if (! heldElsewhereTold.empty())
+        state = DeviceState::inUseElsewhere;
+    setDeviceStatus (state, deviceStatus().serial);
+}
+
+void DeviceConnection::forgetRefusals()
+{
+    unopenableAtLastLook.clear();
+    unopenableTold.clear();
+    heldElsewhereTold.clear();
 }
 
 void DeviceConnection::disconnect()
@@ -157,8 +191,7 @@ void DeviceConnection::disconnect()
     {
         std::lock_guard<std::mutex> lock (connectionMutex);
         setDeviceStatus (DeviceState::disconnectedByUser, 0);
-        unopenableAtLastLook.clear();
-        unopenableTold.clear();
+        forgetRefusals();
     }
     loop.signalThreadShouldExit();
     loop.notify();
@@ -178,7 +211,7 @@ void DeviceConnection::setDeviceStatus (DeviceState state, int serial)
 bool DeviceConnection::isWatching() const
 {
     const auto state = deviceStatus().state;
-    return state == DeviceState::waiting || state == DeviceState::foundButNotOpenable;
+    return state == DeviceState::waiting || state == DeviceState::foundButNotOpenable || state == DeviceState::inUseElsewhere;
 }
 
 void DeviceConnection::startWatchingAfterLoss (int serial)
@@ -233,13 +266,22 @@ void DeviceConnection::lookForManta()
         return;
 
     // The watcher never waits for the engine to close: it looks again later.
-    const auto result = openAndStart (listed, 0);
+    Refusals refusals;
+    const auto result = openAndStart (listed, 0, refusals);
     if (result.stillClosing)
         return;
     if (result.connected)
+    {
         deviceEvents.post (DeviceEvent::connected, result.serial);
-    else if (noteUnopenable (listed, false))
+        return;
+    }
+    const bool unopenableNews = noteUnopenable (refusals.unopenable, false);
+    const bool heldNews = noteHeldElsewhere (refusals.heldElsewhere);
+    showWhyNoneConnected();
+    if (unopenableNews)
         deviceEvents.post (DeviceEvent::foundButNotOpenable, deviceStatus().serial);
+    if (heldNews)
+        deviceEvents.post (DeviceEvent::inUseElsewhere, deviceStatus().serial);
 }
 
 bool DeviceConnection::isPlaying() const
@@ -283,6 +325,10 @@ void DeviceConnection::DeviceEventNotifier::handleAsyncUpdate()
                 case DeviceEvent::foundButNotOpenable:
                     if (owner.onFoundButNotOpenable)
                         owner.onFoundButNotOpenable();
+                    break;
+                case DeviceEvent::inUseElsewhere:
+                    if (owner.onInUseElsewhere)
+                        owner.onInUseElsewhere();
                     break;
             }
         }, "Error: ");

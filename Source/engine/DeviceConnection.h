@@ -19,6 +19,7 @@ enum class DeviceState
     connected,           // a Manta plays
     waiting,             // none plays; one is looked for about once a second
     foundButNotOpenable, // one is listed but cannot be opened (permissions, as a rule); still looking
+    inUseElsewhere,      // one is listed but another program (of any user) plays it; still looking
     disconnectedByUser   // none plays and none is looked for until connect() is called: the
                          // user's choice, and the state before the first connect()
 };
@@ -52,6 +53,8 @@ public:
         int serial = 0;
         // A Manta is listed, but none could be opened.
         bool foundButNotOpenable = false;
+        // A Manta is listed that another program plays.
+        bool inUseElsewhere = false;
         // The connection before is still closing (its device does not take
         // the dark frame yet); the watcher connects once it has closed.
         bool stillClosing = false;
@@ -85,6 +88,9 @@ public:
     // After the watcher found a Manta it cannot open; once for each time
     // one is plugged in:
     std::function<void()> onFoundButNotOpenable;
+    // After the watcher found that another program plays a Manta; once for
+    // each time that starts:
+    std::function<void()> onInUseElsewhere;
 
     // How often the watcher looks for a Manta while none plays.
     std::atomic<int> watchIntervalMs { 1000 };
@@ -94,7 +100,8 @@ private:
     {
         lost,
         connected,
-        foundButNotOpenable
+        foundButNotOpenable,
+        inUseElsewhere
     };
 
     // Carries device events from the engine and watcher threads to the
@@ -125,10 +132,20 @@ private:
         DeviceConnection& owner;
     };
 
+    // The paths of listed Mantas that a connection attempt was refused, by why.
+    struct Refusals
+    {
+        std::set<std::string> unopenable;
+        std::set<std::string> heldElsewhere;
+    };
+
     bool isWatching() const;
     void lookForManta();
-    ConnectResult openAndStart (const std::vector<MantaUSB::Attached>& listed, int closingWaitMs);
-    bool noteUnopenable (const std::vector<MantaUSB::Attached>& listed, bool tellAtOnce);
+    ConnectResult openAndStart (const std::vector<MantaUSB::Attached>& listed, int closingWaitMs, Refusals& refusals);
+    bool noteUnopenable (const std::set<std::string>& refused, bool tellAtOnce);
+    bool noteHeldElsewhere (const std::set<std::string>& held);
+    void showWhyNoneConnected();
+    void forgetRefusals();
     void setDeviceStatus (DeviceState state, int serial);
     void startWatchingAfterLoss (int serial);
 
@@ -147,6 +164,9 @@ private:
     // those the user was told about; guarded by connectionMutex.
     std::set<std::string> unopenableAtLastLook;
     std::set<std::string> unopenableTold;
+    // Paths of listed Mantas that another program held at the last look
+    // (and that the user was told about); guarded by connectionMutex.
+    std::set<std::string> heldElsewhereTold;
 
     // Last, so that it is built after and stopped before what it uses.
     Watcher watcher { *this };

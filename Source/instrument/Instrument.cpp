@@ -11,6 +11,15 @@ const juce::String Instrument::notOpenableMessage =
     juce::String ("Found a Manta but cannot open it, usually a matter of permissions: see the udev rule ")
     + installed::udevRule + " and " + installed::readme;
 
+const juce::String Instrument::inUseElsewhereMessage =
+    "The Manta is in use by another program; it connects by itself once that program lets go of it";
+
+namespace
+{
+// What the state line says beside "Manta found but cannot be opened".
+constexpr const char* inUseElsewhereDetail = "in use by another program";
+} // namespace
+
 namespace
 {
 std::optional<SequencerAddress> addressOf (const HostMidiInput& input)
@@ -50,6 +59,7 @@ Instrument::Instrument (const Options& options)
     engine.connection().onDisconnected = [this] { deviceLost(); };
     engine.connection().onConnected = [this] (int serial) { deviceConnected (serial); };
     engine.connection().onFoundButNotOpenable = [this] { deviceNotOpenable(); };
+    engine.connection().onInUseElsewhere = [this] { deviceInUseElsewhere(); };
     // On the message thread, where the engine's posts are carried out.
     engine.onSetChosen ([this] (SetChoice choice) { sets.choose (choice); });
     settingsInFile = model().snapshot();
@@ -124,6 +134,7 @@ Instrument::~Instrument()
     engine.connection().onDisconnected = nullptr;
     engine.connection().onConnected = nullptr;
     engine.connection().onFoundButNotOpenable = nullptr;
+    engine.connection().onInUseElsewhere = nullptr;
 }
 
 void Instrument::addListener (Listener* listener)
@@ -349,6 +360,11 @@ void Instrument::connect()
         tell (DeviceShown::cannotOpen, "check the udev rule");
         model().status.report (notOpenableMessage);
     }
+    else if (result.inUseElsewhere)
+    {
+        tell (DeviceShown::cannotOpen, inUseElsewhereDetail);
+        model().status.report (inUseElsewhereMessage);
+    }
     else
     {
         debuglines::out() << "Could not find an attached Manta." << std::endl;
@@ -388,7 +404,7 @@ void Instrument::deviceLost()
 {
     // Back already, or disconnected by the user since: that is what shows.
     const auto state = engine.deviceStatus().state;
-    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable)
+    if (state != DeviceState::waiting && state != DeviceState::foundButNotOpenable && state != DeviceState::inUseElsewhere)
         return;
 
     tell (DeviceShown::lost);
@@ -407,6 +423,15 @@ void Instrument::deviceNotOpenable()
     {
         tell (DeviceShown::cannotOpen, "check the udev rule");
         model().status.report (notOpenableMessage);
+    }
+}
+
+void Instrument::deviceInUseElsewhere()
+{
+    if (engine.deviceStatus().state == DeviceState::inUseElsewhere)
+    {
+        tell (DeviceShown::cannotOpen, inUseElsewhereDetail);
+        model().status.report (inUseElsewhereMessage);
     }
 }
 

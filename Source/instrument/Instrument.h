@@ -173,6 +173,7 @@ public:
 
     // Said when a Manta is listed but cannot be opened.
     static const juce::String notOpenableMessage;
+    static const juce::String inUseElsewhereMessage;
 
 private:
     // Tests reach the engine itself through it; a view uses the members above.
@@ -182,6 +183,7 @@ private:
     void deviceLost();
     void deviceConnected (int serial);
     void deviceNotOpenable();
+    void deviceInUseElsewhere();
     // After an undo, a redo or a whole new set of settings.
     void settingsRestored (bool endsHeldNotes);
     // A change kept as a step the user can undo, which the engine takes up

@@ -3,12 +3,16 @@
 #include "Manta.h"
 
 #include <hidapi/hidapi.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -30,6 +34,7 @@ namespace
 struct Device
 {
     std::wstring serial;
+    std::string path; // empty: the made-up path pathFor gives
     bool serialReadable = true;
     bool openable = true;
     bool plugged = true;
@@ -96,7 +101,7 @@ void abortIfBeingRead (hid_device* handle, const char* what)
     }
 }
 
-int plugDevice (const std::wstring& serial, bool readable, bool openable)
+int plugDevice (const std::wstring& serial, bool readable, bool openable, const std::string& path = {})
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
@@ -105,13 +110,14 @@ int plugDevice (const std::wstring& serial, bool readable, bool openable)
     d.serial = serial;
     d.serialReadable = readable;
     d.openable = openable;
+    d.path = path;
     w.devices.emplace (id, std::move (d));
     return id;
 }
 
-std::string pathFor (int id)
+std::string pathFor (int id, const Device& device)
 {
-    return "virtual-manta/" + std::to_string (id);
+    return device.path.empty() ? "virtual-manta/" + std::to_string (id) : device.path;
 }
 
 // Opens a device for hid_open and hid_open_path, which fail alike for an
@@ -159,12 +165,58 @@ void reset()
 int plug (const std::wstring& serial) { return plugDevice (serial, true, true); }
 int plugWithUnreadableSerial() { return plugDevice (L"", false, true); }
 int plugUnopenable (const std::wstring& serial) { return plugDevice (serial, true, false); }
+int plugAt (const std::wstring& serial, const std::string& path) { return plugDevice (serial, true, true, path); }
 
 void setOpenable (int device, bool openable)
 {
     auto& w = world();
     std::lock_guard<std::mutex> lock (w.mutex);
     deviceOrThrow (w, device).openable = openable;
+}
+
+NodeFile::NodeFile()
+{
+    char name[] = "/tmp/padweave-node-XXXXXX";
+    const int made = ::mkstemp (name);
+    if (made >= 0)
+    {
+        ::close (made);
+        path = name;
+    }
+}
+
+NodeFile::~NodeFile()
+{
+    if (! path.empty())
+        ::unlink (path.c_str());
+}
+
+OtherProgramsHold::OtherProgramsHold (const std::string& path)
+{
+    const int opened = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0)
+        return;
+    if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
+        descriptor = opened;
+    else
+        ::close (opened);
+}
+
+OtherProgramsHold::~OtherProgramsHold()
+{
+    letGo();
+}
+
+void OtherProgramsHold::letGo()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+    descriptor = -1;
+}
+
+bool nodeIsFree (const std::string& path)
+{
+    return OtherProgramsHold (path).holds();
 }
 
 void unplug (int device)
@@ -177,7 +229,9 @@ void unplug (int device)
 
 std::string pathOf (int device)
 {
-    return pathFor (device);
+    auto& w = world();
+    std::lock_guard<std::mutex> lock (w.mutex);
+    return pathFor (device, deviceOrThrow (w, device));
 }
 
 // The reader is woken after the lock is let go, as a device's interrupt
@@ -475,7 +529,7 @@ hid_device* hid_open_path (const char* path)
     std::lock_guard<std::mutex> lock (w.mutex);
     ++w.openAttempts;
     for (auto& [id, device] : w.devices)
-        if (path != nullptr && pathFor (id) == path)
+        if (path != nullptr && pathFor (id, device) == path)
             return openDevice (w, id, device);
     return nullptr;
 }
@@ -495,7 +549,7 @@ struct hid_device_info* hid_enumerate (unsigned short vendor_id, unsigned short 
         if (! device.plugged)
             continue;
         auto* info = new hid_device_info {};
-        const auto path = pathFor (id);
+        const auto path = pathFor (id, device);
         info->path = new char[path.size() + 1];
         std::strcpy (info->path, path.c_str());
         info->vendor_id = 0x2424;

@@ -38,6 +38,10 @@ int plugWithUnreadableSerial();
 // Plugs in a device that hid_enumerate lists but hid_open and hid_open_path
 // refuse, as hidraw does when its node belongs to another user.
 int plugUnopenable (const std::wstring& serial);
+// Plugs in a device that hid_enumerate lists, and hid_open_path opens, under
+// `path` instead of a made-up one: a real file there stands in for its device
+// node wherever the program looks at the node itself.
+int plugAt (const std::wstring& serial, const std::string& path);
 // Gives the device the permissions it lacked (or takes them away again).
 void setOpenable (int device, bool openable);
 // The device disappears: open handles fail every read and write from now on,
@@ -61,6 +65,41 @@ signed char rawForValue (int sensor, int value);
 int reachableValue (int sensor, int value);
 
 void failNextRead (int device);
+
+// A temporary file that stands in for a device node (see plugAt), removed
+// with this; its path is empty when none could be made.
+class NodeFile final
+{
+public:
+    NodeFile();
+    ~NodeFile();
+    NodeFile (const NodeFile&) = delete;
+    NodeFile& operator= (const NodeFile&) = delete;
+
+    std::string path;
+};
+
+// Another program's hold on a device node: an open of its own, locked as a
+// program playing the Manta locks it. Holds nothing when the node cannot be
+// opened or another holds it already.
+class OtherProgramsHold final
+{
+public:
+    explicit OtherProgramsHold (const std::string& path);
+    ~OtherProgramsHold();
+    OtherProgramsHold (const OtherProgramsHold&) = delete;
+    OtherProgramsHold& operator= (const OtherProgramsHold&) = delete;
+
+    bool holds() const { return descriptor >= 0; }
+    // As when the program quits or dies: the kernel closes its files.
+    void letGo();
+
+private:
+    int descriptor = -1;
+};
+
+// Whether another program could take the node now.
+bool nodeIsFree (const std::string& path);
 
 // How the device answers output reports. A device that refuses one is still
 // there (hidraw's write fails with EPIPE, as for a stalled endpoint); one that

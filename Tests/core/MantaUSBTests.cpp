@@ -497,13 +497,13 @@ TEST_F (MantaUSBTest, ConnectPathOpensExactlyThatDevice)
     const int first = vm::plug (L"1");
     const int second = vm::plug (L"2");
     RecordingManta manta;
-    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (second)));
+    EXPECT_EQ (manta.ConnectPath (vm::pathOf (second)), MantaUSB::PathOpened::opened);
     EXPECT_TRUE (manta.IsConnected());
     EXPECT_EQ (manta.GetSerialNumber(), 2);
     EXPECT_EQ (vm::openHandles (first), 0);
     EXPECT_EQ (vm::openHandles (second), 1);
 
-    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (first))) << "already connected";
+    EXPECT_EQ (manta.ConnectPath (vm::pathOf (first)), MantaUSB::PathOpened::opened) << "already connected";
     EXPECT_EQ (vm::openHandles (first), 0);
     EXPECT_EQ (manta.GetSerialNumber(), 2);
 }
@@ -516,12 +516,12 @@ TEST_F (MantaUSBTest, ConnectPathFailsForADeviceThatCannotBeOpened)
     RecordingManta manta;
     for (const auto& path : { vm::pathOf (locked), vm::pathOf (gone), std::string ("no-such-path") })
     {
-        EXPECT_FALSE (manta.ConnectPath (path)) << path;
+        EXPECT_EQ (manta.ConnectPath (path), MantaUSB::PathOpened::cannotOpen) << path;
         EXPECT_FALSE (manta.IsConnected()) << path;
     }
     EXPECT_EQ (vm::openHandles (locked), 0);
 
     vm::setOpenable (locked, true); // the udev rule is in place now
-    EXPECT_TRUE (manta.ConnectPath (vm::pathOf (locked)));
+    EXPECT_EQ (manta.ConnectPath (vm::pathOf (locked)), MantaUSB::PathOpened::opened);
     EXPECT_EQ (manta.GetSerialNumber(), 5);
 }

@@ -23,7 +23,7 @@ void DeviceScript::plugDevice()
 
 const char* DeviceScript::nameOf (DeviceState state)
 {
-    static const char* const names[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
+    static const char* const names[] = { "connected", "waiting", "foundButNotOpenable", "inUseElsewhere", "disconnectedByUser" };
     const auto index = static_cast<size_t> (state);
     return index < std::size (names) ? names[index] : "invalid";
 }

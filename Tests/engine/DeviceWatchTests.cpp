@@ -45,6 +45,7 @@ protected:
         manta->connection().onDisconnected = [this] { events.push_back ("lost"); };
         manta->connection().onConnected = [this] (int serial) { events.push_back ("connected " + std::to_string (serial)); };
         manta->connection().onFoundButNotOpenable = [this] { events.push_back ("cannot open"); };
+        manta->connection().onInUseElsewhere = [this] { events.push_back ("in use elsewhere"); };
     }
 
     DeviceStatus status() const { return manta->deviceStatus(); }
@@ -287,6 +288,78 @@ TEST_F (DeviceWatchTest, ConnectNamesAnUnopenableMantaAtOnceAndTheWatcherDoesNot
 
     letTheWatcherLook (5);
     EXPECT_TRUE (events.empty());
+}
+
+// Another program (of this user or another) plays the Manta: its device
+// node is locked. A file stands in for the node.
+class HeldElsewhereTest : public DeviceWatchTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceWatchTest::SetUp();
+        ASSERT_FALSE (node.path.empty()) << "no temporary file";
+    }
+
+    vm::NodeFile node;
+};
+
+TEST_F (HeldElsewhereTest, TheWatcherSaysSoOnceAndConnectsWhenItIsFree)
+{
+    manta->connect();
+    vm::OtherProgramsHold other (node.path);
+    ASSERT_TRUE (other.holds());
+    const int device = vm::plugAt (L"77", node.path);
+
+    ASSERT_TRUE (waitForEvents (1));
+    EXPECT_EQ (events, (std::vector<std::string> { "in use elsewhere" }));
+    EXPECT_EQ (status().state, DeviceState::inUseElsewhere);
+
+    const int opens = vm::openAttempts();
+    letTheWatcherLook (5);
+    EXPECT_EQ (events.size(), 1u) << "the watcher keeps trying, but says it once";
+    EXPECT_GE (vm::openAttempts() - opens, 4) << "it tries at each look, no more";
+    EXPECT_LE (vm::openAttempts() - opens, 7);
+    EXPECT_EQ (vm::openHandles (device), 0) << "a refused Manta is not kept open";
+    EXPECT_EQ (status().state, DeviceState::inUseElsewhere);
+
+    other.letGo(); // the other program ends
+    ASSERT_TRUE (waitForEvents (2));
+    EXPECT_EQ (events[1], "connected 77");
+    EXPECT_TRUE (showsTheLayout (device));
+    EXPECT_FALSE (vm::nodeIsFree (node.path)) << "now this program holds it";
+
+    // Held anew after this program let it go: news again.
+    manta->disconnect();
+    ASSERT_TRUE (waitUntil ([this] { return vm::nodeIsFree (node.path); }));
+    vm::OtherProgramsHold again (node.path);
+    ASSERT_TRUE (again.holds());
+    const auto result = manta->connect();
+    EXPECT_FALSE (result.connected);
+    EXPECT_TRUE (result.inUseElsewhere);
+    EXPECT_FALSE (result.foundButNotOpenable);
+    EXPECT_EQ (status().state, DeviceState::inUseElsewhere);
+    letTheWatcherLook (3);
+    EXPECT_EQ (events.size(), 2u) << "connect() told it; the watcher does not repeat it";
+}
+
+TEST_F (HeldElsewhereTest, ConnectSaysWhichOfTwoReasonsKeepsEachMantaAway)
+{
+    // One Manta is another program's, the other is not the user's to open:
+    // neither plays, and the one needing the user's hand is what shows.
+    vm::OtherProgramsHold other (node.path);
+    ASSERT_TRUE (other.holds());
+    vm::plugAt (L"77", node.path);
+    const int locked = vm::plugUnopenable (L"5");
+    const auto result = manta->connect();
+    EXPECT_FALSE (result.connected);
+    EXPECT_TRUE (result.inUseElsewhere);
+    EXPECT_TRUE (result.foundButNotOpenable);
+    EXPECT_EQ (status().state, DeviceState::foundButNotOpenable);
+
+    vm::unplug (locked);
+    ASSERT_TRUE (waitUntil ([this] { return status().state == DeviceState::inUseElsewhere; }));
+    EXPECT_TRUE (events.empty()) << "the hold was told by connect()";
 }
 
 TEST_F (DeviceWatchTest, ConnectPrefersNoMantaAfterTheUsersDisconnect)

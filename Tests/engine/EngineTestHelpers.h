@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -48,9 +49,9 @@ protected:
 
 inline void PrintTo (DeviceState state, std::ostream* os)
 {
-    static const char* const names[] = { "connected", "waiting", "foundButNotOpenable", "disconnectedByUser" };
+    static const char* const names[] = { "connected", "waiting", "foundButNotOpenable", "inUseElsewhere", "disconnectedByUser" };
     const auto n = static_cast<size_t> (state);
-    *os << (n < 4 ? names[n] : "invalid");
+    *os << (n < std::size (names) ? names[n] : "invalid");
 }
 
 // Outlives the engine, unlike a recorder, which detaches itself when destroyed.

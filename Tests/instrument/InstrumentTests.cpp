@@ -285,6 +285,34 @@ TEST_F (InstrumentTest, TheDevicesStatesAreToldBeforeTheirMessages)
     EXPECT_EQ (instrument->deviceStatus().state, DeviceState::disconnectedByUser);
 }
 
+TEST_F (InstrumentTest, AMantaAnotherProgramPlaysIsSaidOnceAndConnectedWhenFree)
+{
+    vm::NodeFile node;
+    ASSERT_FALSE (node.path.empty());
+    vm::OtherProgramsHold other (node.path);
+    ASSERT_TRUE (other.holds());
+    vm::plugAt (L"55", node.path);
+    engine().connection().watchIntervalMs.store (20);
+    const auto pump = [] (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); };
+
+    instrument->connect();
+    ASSERT_EQ (told.devices.size(), 1u);
+    EXPECT_EQ (told.devices[0], std::make_pair (DeviceShown::cannotOpen, juce::String ("in use by another program")));
+    EXPECT_EQ (told.messages.joinIntoString ("|"), Instrument::inUseElsewhereMessage);
+    EXPECT_EQ (Instrument::inUseElsewhereMessage,
+               "The Manta is in use by another program; it connects by itself once that program lets go of it");
+
+    pump (300); // many looks
+    EXPECT_EQ (told.messages.size(), 1) << "said once for as long as the hold lasts";
+
+    other.letGo();
+    for (int i = 0; i < testtime::limitMs (300) && told.devices.size() < 2; ++i)
+        pump (10);
+    ASSERT_EQ (told.devices.size(), 2u);
+    EXPECT_EQ (told.devices[1].first, DeviceShown::connected);
+    EXPECT_EQ (told.messages[told.messages.size() - 1], "Connected successfully to serial 55");
+}
+
 TEST_F (InstrumentTest, ErrorsTheEngineReportsReachTheListeners)
 {
     model().status.report ("Engine error: something");
