@@ -3,9 +3,11 @@
 #include "DebugLines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 MidiIO::MidiIO (PortFactory makePort) : portFactory (std::move (makePort))
 {
@@ -171,6 +173,13 @@ void MidiIO::addObserver (Observer* observer)
     throw std::length_error ("MIDI output has no room for another observer");
 }
 
+namespace
+{
+// An observer that removes itself, or another, while it is being told of a
+// message must not wait for the pass it is part of.
+thread_local bool tellingObservers = false;
+} // namespace
+
 void MidiIO::removeObserver (Observer* observer)
 {
     for (auto& slot : observers)
@@ -178,6 +187,14 @@ void MidiIO::removeObserver (Observer* observer)
         Observer* expected = observer;
         slot.compare_exchange_strong (expected, nullptr);
     }
+    if (tellingObservers)
+        return;
+    // A pass that began before the slot was cleared may still hold it; one
+    // that begins after finds it empty.
+    const auto seen = observerPasses.load();
+    if (seen % 2 == 1)
+        while (observerPasses.load() == seen)
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
 }
 
 void MidiIO::sendPair (Port port, const juce::MidiMessage& first, const juce::MidiMessage& second)
@@ -196,6 +213,23 @@ void MidiIO::send (Port port, const juce::MidiMessage& message)
         sentCounts[port == Port::main ? 0 : 1].fetch_add (1, std::memory_order_relaxed);
     }
 
+    // Ended also when an observer throws, or removing one would wait for ever.
+    struct ObserverPass final
+    {
+        explicit ObserverPass (std::atomic<std::uint64_t>& passesToCount) : passes (passesToCount)
+        {
+            passes.fetch_add (1);
+            tellingObservers = true;
+        }
+        ~ObserverPass()
+        {
+            tellingObservers = false;
+            passes.fetch_add (1);
+        }
+        ObserverPass (const ObserverPass&) = delete;
+        ObserverPass& operator= (const ObserverPass&) = delete;
+        std::atomic<std::uint64_t>& passes;
+    } pass (observerPasses);
     for (auto& slot : observers)
         if (auto* observer = slot.load())
             observer->midiSent (port, message, output != nullptr);

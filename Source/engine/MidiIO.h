@@ -83,6 +83,8 @@ public:
     // At most maxObservers at once; adding more throws std::length_error.
     static constexpr int maxObservers = 8;
     void addObserver (Observer* observer);
+    // Once it returns, the observer is called no more and may go: a send
+    // that is telling it of a message is waited for.
     void removeObserver (Observer* observer);
 
     std::atomic<bool> expOut { false };
@@ -97,6 +99,9 @@ private:
     PortFactory portFactory;
     std::array<std::atomic<std::uint32_t>, 2> sentCounts {};
     std::array<std::atomic<Observer*>, maxObservers> observers {};
+    // Odd while a send is telling the observers; removing one waits for the
+    // count to move on from an odd value it sees.
+    std::atomic<std::uint64_t> observerPasses { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiIO)
 };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -155,4 +158,53 @@ TEST (MidiIO, ObserversCanBeRemoved)
     leaving.reset(); // removing twice is harmless
     midi.sendNoteOn (1, 62, 1);
     EXPECT_EQ (staying.size(), 3u);
+}
+
+// The engine thread may be telling an observer of a message when another
+// thread removes it and lets it go: removing waits for that to end.
+TEST (MidiIO, RemovingAnObserverWaitsForTheSendTellingIt)
+{
+    struct SlowListener final : MidiIO::Observer
+    {
+        void midiSent (MidiIO::Port, const juce::MidiMessage&, bool) override
+        {
+            inside.store (true);
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+            finished.store (true);
+        }
+        std::atomic<bool> inside { false };
+        std::atomic<bool> finished { false };
+    } listener;
+
+    MidiIO midi;
+    midi.addObserver (&listener);
+    std::thread sender ([&midi] { midi.sendNoteOn (1, 60, 100); });
+    while (! listener.inside.load())
+        std::this_thread::yield();
+    midi.removeObserver (&listener);
+    EXPECT_TRUE (listener.finished.load()) << "removed while a send was still telling it";
+    sender.join();
+}
+
+// An observer may remove itself as it is told, without waiting for itself.
+TEST (MidiIO, AnObserverCanRemoveItselfWhileBeingTold)
+{
+    struct LeavesAtOnce final : MidiIO::Observer
+    {
+        explicit LeavesAtOnce (MidiIO& midiToLeave) : midi (midiToLeave) {}
+        void midiSent (MidiIO::Port, const juce::MidiMessage&, bool) override
+        {
+            ++told;
+            midi.removeObserver (this);
+        }
+        MidiIO& midi;
+        int told = 0;
+    };
+
+    MidiIO midi;
+    LeavesAtOnce leaving (midi);
+    midi.addObserver (&leaving);
+    midi.sendNoteOn (1, 60, 100);
+    midi.sendNoteOn (1, 61, 100);
+    EXPECT_EQ (leaving.told, 1);
 }
