@@ -10,6 +10,7 @@ E2EDriver::E2EDriver (const juce::File& outputFolder, const juce::String& serial
 E2EDriver::~E2EDriver()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void E2EDriver::plugDevice()
@@ -21,6 +22,7 @@ void E2EDriver::attach (MainContentComponent& mainPanel)
 {
     panel = &mainPanel;
     InstrumentProbe::engine (panel->instrument()).midiOutput().addObserver (&script);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
     startTimer (20);
 }
 
@@ -57,18 +59,6 @@ void E2EDriver::runCommand (const juce::StringArray& words)
     }
 }
 
-// Where on the screen the component is that the program last saw the pointer
-// over, from its own mouse events: "x y width height", or nothing.
-juce::String E2EDriver::componentUnderMouse()
-{
-    const auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
-    if (under == nullptr)
-        return {};
-    const auto area = under->getScreenBounds();
-    return juce::String (area.getX()) + " " + juce::String (area.getY()) + " " + juce::String (area.getWidth()) + " "
-           + juce::String (area.getHeight());
-}
-
 void E2EDriver::writeState()
 {
     if (panel == nullptr)
@@ -94,7 +84,7 @@ void E2EDriver::writeState()
           << "title=" << panel->getTopLevelComponent()->getName() << "\n"
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"
           << "panelOnScreen=" << panel->getScreenPosition().toString() << "\n"
-          << "underMouse=" << componentUnderMouse() << "\n"
+          << "pointerSeen=" << pointerSeen.toString() << "\n"
           << "commands=" << script.commandsDone() << "\n";
     script.writeState (state);
 }

@@ -16,8 +16,9 @@
 //                 line, the device and MIDI state, the channel, the free
 //                 layout's first note, the edit mode and the shown editor,
 //                 the window's title and whether the status line offers
-//                 something
-class E2EDriver final : private juce::Timer
+//                 something, where the panel is on the screen and where
+//                 the program last saw the pointer
+class E2EDriver final : private juce::Timer, private juce::MouseListener
 {
 public:
     E2EDriver (const juce::File& folder, const juce::String& serial);
@@ -40,8 +41,16 @@ private:
 
     void runCommand (const juce::StringArray& words);
     void writeState();
-    static juce::String componentUnderMouse();
+    // Every mouse event of the program's components, from its own event
+    // handling: where on the screen the pointer was seen last.
+    void mouseMove (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseEnter (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseExit (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseDrag (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseDown (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseUp (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
 
     DeviceScript script;
     MainContentComponent* panel = nullptr;
+    juce::Point<int> pointerSeen { -1, -1 };
 };

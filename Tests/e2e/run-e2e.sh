@@ -155,16 +155,12 @@ panelWhereXHasIt() {
     real=$(xwininfo -id "$wid" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x ", " y }')
     [ "$(state panelOnScreen)" = "$real" ]
 }
-# Whether the program has seen the pointer at <x> <y> of its panel: the
-# component it last had under the pointer, from its own mouse events, holds
-# that point.
+# Whether the program has seen the pointer at <x> <y> of its panel, in its
+# own mouse events.
 pointerSeenAt() {
-    local panelX panelY x y w h
+    local panelX panelY
     IFS=', ' read -r panelX panelY <<< "$(state panelOnScreen)"
-    read -r x y w h <<< "$(state underMouse)"
-    [ -n "$h" ] || return 1
-    local px=$((panelX + $1)) py=$((panelY + $2))
-    [ "$px" -ge "$x" ] && [ "$px" -lt $((x + w)) ] && [ "$py" -ge "$y" ] && [ "$py" -lt $((y + h)) ]
+    [ -n "$panelY" ] && [ "$(state pointerSeen)" = "$((panelX + $1)), $((panelY + $2))" ]
 }
 # Presses only once the program has taken in the move to the button: a
 # press on its heels, before the program knew where the pointer was, was
