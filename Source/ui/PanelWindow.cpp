@@ -20,14 +20,42 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
     const auto remembered = rememberedBounds (memory);
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (remembered);
     const auto placed = display != nullptr ? placedOnScreen (remembered, display->userArea) : juce::Rectangle<int>();
-    if (! remembered.isEmpty() && display != nullptr
-        && restoreWindowStateFromString (placed.toString() + " " + memory.windowFrame()))
+    const bool restored = ! remembered.isEmpty() && display != nullptr
+                          && restoreWindowStateFromString (placed.toString() + " " + memory.windowFrame());
+    if (restored)
         setSize (placed.getWidth(), placed.getHeight());
     else
         centreWithSize (getWidth(), getHeight());
 
     setVisible (true);
     handKeyboardToPanel();
+
+    // Restoring asks the window manager for the frame twice; one that frames
+    // the window in between (a slow board, a busy machine) has the window
+    // made smaller by its frame, and a window remembered so shrinks further
+    // at each start. Looked at again once the frame has surely come.
+    if (restored)
+    {
+        juce::Component::SafePointer<PanelWindow> safeThis (this);
+        for (const int delayMs : { 250, 1000, 2500 })
+            juce::Timer::callAfterDelay (delayMs, [safeThis, wanted = juce::Point<int> (placed.getWidth(), placed.getHeight())] {
+                if (safeThis != nullptr)
+                    safeThis->undoShrinkingByTheFrame (wanted);
+            });
+    }
+}
+
+void PanelWindow::undoShrinkingByTheFrame (juce::Point<int> wanted)
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || isFullScreen() || isMinimised())
+        return;
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame)
+        return;
+    // Only the size the fault leaves: a size the user chose meanwhile stays.
+    if (getWidth() == wanted.x - frame->getLeftAndRight() && getHeight() == wanted.y - frame->getTopAndBottom())
+        setSize (wanted.x, wanted.y);
 }
 
 PanelWindow::~PanelWindow()

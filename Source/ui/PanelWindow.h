@@ -35,6 +35,7 @@ public:
 
 private:
     void handKeyboardToPanel();
+    void undoShrinkingByTheFrame (juce::Point<int> wanted);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelWindow)
 };
