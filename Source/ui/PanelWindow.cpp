@@ -33,16 +33,19 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
     // Restoring asks the window manager for the frame twice; one that frames
     // the window in between (a slow board, a busy machine) has the window
     // made smaller by its frame, and a window remembered so shrinks further
-    // at each start. Looked at again once the frame has surely come.
+    // at each start. Looked at again while the frame may still come.
     if (restored)
     {
-        juce::Component::SafePointer<PanelWindow> safeThis (this);
-        for (const int delayMs : { 250, 1000, 2500 })
-            juce::Timer::callAfterDelay (delayMs, [safeThis, wanted = juce::Point<int> (placed.getWidth(), placed.getHeight())] {
-                if (safeThis != nullptr)
-                    safeThis->undoShrinkingByTheFrame (wanted);
-            });
+        sizeRestored = { placed.getWidth(), placed.getHeight() };
+        startTimer (shrinkCheckIntervalMs);
     }
+}
+
+void PanelWindow::timerCallback()
+{
+    undoShrinkingByTheFrame (sizeRestored);
+    if (++shrinkChecksMade >= shrinkChecks)
+        stopTimer();
 }
 
 void PanelWindow::undoShrinkingByTheFrame (juce::Point<int> wanted)

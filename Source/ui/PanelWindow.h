@@ -9,7 +9,7 @@
 // active window it hands the keyboard to the panel, so Ctrl+O and the other
 // shortcuts work from the moment it shows, without a click; and it opens
 // where and as large as it was left, kept on the screen.
-class PanelWindow : public juce::DocumentWindow
+class PanelWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     // The instrument outlives the window.
@@ -35,7 +35,15 @@ public:
 
 private:
     void handKeyboardToPanel();
+    // A timer of the window's own, not callAfterDelay: it goes with the
+    // window, which may close before the last look.
+    void timerCallback() override;
     void undoShrinkingByTheFrame (juce::Point<int> wanted);
+
+    static constexpr int shrinkCheckIntervalMs = 250;
+    static constexpr int shrinkChecks = 10;
+    juce::Point<int> sizeRestored;
+    int shrinkChecksMade = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelWindow)
 };
