@@ -85,6 +85,8 @@ void E2EDriver::writeState()
           << "offer=" << (controls::find<juce::Button> (*panel, "offerButton")->isVisible() ? 1 : 0) << "\n"
           << "panelOnScreen=" << panel->getScreenPosition().toString() << "\n"
           << "pointerSeen=" << pointerSeen.toString() << "\n"
+          << "presses=" << pressesSeen << "\n"
+          << "releases=" << releasesSeen << "\n"
           << "commands=" << script.commandsDone() << "\n";
     script.writeState (state);
 }

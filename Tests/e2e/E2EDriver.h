@@ -16,8 +16,9 @@
 //                 line, the device and MIDI state, the channel, the free
 //                 layout's first note, the edit mode and the shown editor,
 //                 the window's title and whether the status line offers
-//                 something, where the panel is on the screen and where
-//                 the program last saw the pointer
+//                 something, where the panel is on the screen, where the
+//                 program last saw the pointer, and how many presses and
+//                 releases of a mouse button it has seen
 class E2EDriver final : private juce::Timer, private juce::MouseListener
 {
 public:
@@ -47,10 +48,20 @@ private:
     void mouseEnter (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
     void mouseExit (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
     void mouseDrag (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
-    void mouseDown (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
-    void mouseUp (const juce::MouseEvent& event) override { pointerSeen = event.getScreenPosition(); }
+    void mouseDown (const juce::MouseEvent& event) override
+    {
+        pointerSeen = event.getScreenPosition();
+        ++pressesSeen;
+    }
+    void mouseUp (const juce::MouseEvent& event) override
+    {
+        pointerSeen = event.getScreenPosition();
+        ++releasesSeen;
+    }
 
     DeviceScript script;
     MainContentComponent* panel = nullptr;
     juce::Point<int> pointerSeen { -1, -1 };
+    int pressesSeen = 0;
+    int releasesSeen = 0;
 };

@@ -165,23 +165,37 @@ pointerSeenAt() {
 # Presses only once the program has taken in the move to the button: a
 # press on its heels, before the program knew where the pointer was, was
 # seen to go unanswered with both cores busy. The move, which changes
-# nothing, is made again if the program did not see it; the press is made
-# once.
+# nothing, is made again if the program did not see it.
+# A click the program never received (no press and release in its own
+# mouse events, rarely, with both cores busy) is made again and written to
+# lost-clicks.txt; a click it received and did nothing with is the
+# program's fault, and the wait that follows fails.
+clickReceived() { # <presses before> <releases before>
+    [ "$(state presses)" -gt "$1" ] && [ "$(state releases)" -gt "$2" ]
+}
 click() {
     currentWindow
     waitFor "the program and the X server agreeing where the window is" panelWhereXHasIt
-    local try
+    local try seen=0
     for try in $(seq 1 $((5 * scale))); do
         xdotool mousemove --window "$wid" "$1" "$2"
         for _ in 1 2 3 4 5 6 7 8 9 10; do
-            if pointerSeenAt "$1" "$2"; then
-                xdotool click 1
-                return 0
-            fi
+            pointerSeenAt "$1" "$2" && { seen=1; break 2; }
             sleep 0.1
         done
     done
-    fail "the program never saw the pointer at $1,$2 of its window ($try moves)"
+    [ $seen = 1 ] || fail "the program never saw the pointer at $1,$2 of its window ($try moves)"
+    local presses releases
+    for try in 1 2 3; do
+        presses=$(state presses) releases=$(state releases)
+        xdotool click 1
+        for _ in $(seq 1 $((20 * scale))); do
+            clickReceived "$presses" "$releases" && return 0
+            sleep 0.1
+        done
+        echo "click at $1,$2: the program saw no press and release (try $try)" >> "$out/lost-clicks.txt"
+    done
+    fail "the program never received a click at $1,$2"
 }
 click 197 312
 waitFor "the drag mapper" stateIs status "drag to draw"
