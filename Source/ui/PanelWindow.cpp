@@ -1,4 +1,5 @@
 #include "PanelWindow.h"
+#include "WindowPlace.h"
 
 PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::StartUp& startUp)
     : DocumentWindow ({}, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
@@ -37,14 +38,47 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
     if (restored)
     {
         sizeRestored = { placed.getWidth(), placed.getHeight() };
-        startTimer (shrinkCheckIntervalMs);
+        shrinkLooksLeft = looksAfterAChange;
     }
+    lookAtThePlaceForAWhile();
+}
+
+// After every move or resize, whoever made it, the window's place is looked
+// at again for a while: a window manager busy framing the window can leave
+// it elsewhere than JUCE believes, and taps on buttons would go unanswered.
+void PanelWindow::moved()
+{
+    DocumentWindow::moved();
+    lookAtThePlaceForAWhile();
+}
+
+void PanelWindow::resized()
+{
+    DocumentWindow::resized();
+    lookAtThePlaceForAWhile();
+}
+
+void PanelWindow::lookAtThePlaceForAWhile()
+{
+    placeLooksLeft = looksAfterAChange;
+    if (! isTimerRunning())
+        startTimer (lookIntervalMs);
 }
 
 void PanelWindow::timerCallback()
 {
-    undoShrinkingByTheFrame (sizeRestored);
-    if (++shrinkChecksMade >= shrinkChecks)
+    if (shrinkLooksLeft > 0)
+    {
+        --shrinkLooksLeft;
+        undoShrinkingByTheFrame (sizeRestored);
+    }
+    if (placeLooksLeft > 0)
+    {
+        --placeLooksLeft;
+        if (auto* peer = getPeer())
+            WindowPlace::believedPlaceIsReal (*peer);
+    }
+    if (shrinkLooksLeft == 0 && placeLooksLeft == 0)
         stopTimer();
 }
 

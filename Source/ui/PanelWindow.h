@@ -35,15 +35,19 @@ public:
 
 private:
     void handKeyboardToPanel();
+    void moved() override;
+    void resized() override;
     // A timer of the window's own, not callAfterDelay: it goes with the
     // window, which may close before the last look.
     void timerCallback() override;
+    void lookAtThePlaceForAWhile();
     void undoShrinkingByTheFrame (juce::Point<int> wanted);
 
-    static constexpr int shrinkCheckIntervalMs = 250;
-    static constexpr int shrinkChecks = 10;
+    static constexpr int lookIntervalMs = 250;
+    static constexpr int looksAfterAChange = 10;
     juce::Point<int> sizeRestored;
-    int shrinkChecksMade = 0;
+    int shrinkLooksLeft = 0;
+    int placeLooksLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelWindow)
 };

@@ -25,7 +25,7 @@ unset XDG_CONFIG_HOME
 fail() {
     echo "FAIL: $*"
     import -window root "$out/failure.png" 2>/dev/null || true
-    [ -z "${wid:-}" ] || echo "--- window size $(size)"
+    [ -z "${wid:-}" ] || echo "--- window size $(size), at $(windowOnScreen) on the screen as the X server has it"
     echo "--- state"; cat "$out/state.txt" 2>/dev/null || true
     echo "--- stdout (tail)"; tail -n 30 "$out/stdout.txt" || true
     exit 1
@@ -150,11 +150,10 @@ shot editor-line-graph
 # on the screen while the program still takes the window to be where it was,
 # and its buttons let the click go. A click waits until the program's idea
 # of where its panel is matches the X server's.
-panelWhereXHasIt() {
-    local real
-    real=$(xwininfo -id "$wid" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x ", " y }')
-    [ "$(state panelOnScreen)" = "$real" ]
+windowOnScreen() {
+    xwininfo -id "$wid" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x ", " y }'
 }
+panelWhereXHasIt() { [ "$(state panelOnScreen)" = "$(windowOnScreen)" ]; }
 # Whether the program has seen the pointer at <x> <y> of its panel, in its
 # own mouse events.
 pointerSeenAt() {
@@ -166,13 +165,13 @@ pointerSeenAt() {
 # press on its heels, before the program knew where the pointer was, was
 # seen to go unanswered with both cores busy. The move, which changes
 # nothing, is made again if the program did not see it.
-# A click the program never received (no press and release in its own
-# mouse events, rarely, with both cores busy) is made again and written to
-# lost-clicks.txt; a click it received and did nothing with is the
-# program's fault, and the wait that follows fails.
-clickReceived() { # <presses before> <releases before>
-    [ "$(state presses)" -gt "$1" ] && [ "$(state releases)" -gt "$2" ]
-}
+# A click whose press the program never received (rarely, with both cores
+# busy) is made again and written to lost-clicks.txt. A press it received is
+# not made again even when its release went elsewhere: a box that opens its
+# menu on the press hands the release to the menu, and a second click would
+# close it. A click it received and did nothing with is the program's
+# fault, and the wait that follows fails.
+pressReceived() { [ "$(state presses)" -gt "$1" ]; }
 click() {
     currentWindow
     waitFor "the program and the X server agreeing where the window is" panelWhereXHasIt
@@ -185,15 +184,15 @@ click() {
         done
     done
     [ $seen = 1 ] || fail "the program never saw the pointer at $1,$2 of its window ($try moves)"
-    local presses releases
+    local presses
     for try in 1 2 3; do
-        presses=$(state presses) releases=$(state releases)
+        presses=$(state presses)
         xdotool click 1
         for _ in $(seq 1 $((20 * scale))); do
-            clickReceived "$presses" "$releases" && return 0
+            pressReceived "$presses" && return 0
             sleep 0.1
         done
-        echo "click at $1,$2: the program saw no press and release (try $try)" >> "$out/lost-clicks.txt"
+        echo "click at $1,$2: the program saw no press (try $try)" >> "$out/lost-clicks.txt"
     done
     fail "the program never received a click at $1,$2"
 }
