@@ -85,7 +85,9 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
         undo();
     else if (letter == 'y' && ! mods.isShiftDown())
         redo();
-    else if (letter == 's' && ! mods.isShiftDown())
+    else if (letter == 's' && mods.isShiftDown())
+        data.status.reportErrorsOf ([this] { topBar.saveSettingsAs(); }, "Error: ");
+    else if (letter == 's')
         data.status.reportErrorsOf ([this] { topBar.saveSettings(); }, "Error: ");
     else if (letter == 'o' && ! mods.isShiftDown())
         data.status.reportErrorsOf ([this] { topBar.loadSettings(); }, "Error: ");
@@ -167,12 +169,7 @@ bool MainContentComponent::readyToQuit()
     if (choice == UnsavedChoice::cancel)
         return false;
 
-    data.status.reportErrorsOf ([this] {
-        if (shown.settingsFile() == juce::File())
-            topBar.saveSettings();
-        else
-            shown.saveSettingsFile (shown.settingsFile());
-    }, "Error: ");
+    data.status.reportErrorsOf ([this] { topBar.saveSettings(); }, "Error: ");
     return ! shown.hasUnsavedChanges();
 }
 

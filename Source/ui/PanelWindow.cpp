@@ -10,7 +10,7 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
     setName (content->title());
     content->onTitleChanged = [this] (const juce::String& title) { setName (title); };
     setResizable (true, true);
-    setResizeLimits (minimumSize, minimumSize, maximumSize, maximumSize);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
 
     // JUCE's own restoring places the window inside the window manager's
     // frame as it was saved with it; plain bounds would move the window
@@ -25,8 +25,10 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
                           && restoreWindowStateFromString (placed.toString() + " " + memory.windowFrame());
     if (restored)
         setSize (placed.getWidth(), placed.getHeight());
+    else if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        setBounds (placedOnScreen (primary->userArea.withSizeKeepingCentre (openingSize, openingSize), primary->userArea));
     else
-        centreWithSize (getWidth(), getHeight());
+        centreWithSize (openingSize, openingSize);
 
     setVisible (true);
     handKeyboardToPanel();
@@ -40,6 +42,7 @@ PanelWindow::PanelWindow (Instrument& instrument, const MainContentComponent::St
         sizeRestored = { placed.getWidth(), placed.getHeight() };
         shrinkLooksLeft = looksAfterAChange;
     }
+    frameLooksLeft = looksAfterAChange;
     lookAtThePlaceForAWhile();
 }
 
@@ -72,14 +75,37 @@ void PanelWindow::timerCallback()
         --shrinkLooksLeft;
         undoShrinkingByTheFrame (sizeRestored);
     }
+    if (frameLooksLeft > 0)
+    {
+        --frameLooksLeft;
+        bringTheFrameOntoTheScreen();
+    }
     if (placeLooksLeft > 0)
     {
         --placeLooksLeft;
         if (auto* peer = getPeer())
             WindowPlace::believedPlaceIsReal (*peer);
     }
-    if (shrinkLooksLeft == 0 && placeLooksLeft == 0)
+    if (shrinkLooksLeft == 0 && placeLooksLeft == 0 && frameLooksLeft == 0)
         stopTimer();
+}
+
+// Placed at the start without its frame, which comes later: a title bar
+// above the top of a small screen could not be grabbed to move the window,
+// and a status line below its bottom would not be seen. Only at the start;
+// a window the user moves partly off the screen stays there.
+void PanelWindow::bringTheFrameOntoTheScreen()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || isFullScreen() || isMinimised())
+        return;
+    const auto frame = peer->getFrameSizeIfPresent();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (! frame || display == nullptr)
+        return;
+    const auto fitted = fittedWithItsFrame (getScreenBounds(), *frame, display->userArea);
+    if (fitted != getScreenBounds())
+        setBounds (fitted);
 }
 
 void PanelWindow::undoShrinkingByTheFrame (juce::Point<int> wanted)
@@ -114,14 +140,40 @@ juce::Rectangle<int> PanelWindow::rememberedBounds (const LastSettingsFile& memo
     return { numbers[0], numbers[1], numbers[2], numbers[3] };
 }
 
+namespace
+{
+int sizeWithin (int size, int minimum, int screenSize)
+{
+    return juce::jmax (minimum, juce::jmin (juce::jlimit (minimum, PanelWindow::maximumSize, size), screenSize));
+}
+} // namespace
+
 juce::Rectangle<int> PanelWindow::placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen)
 {
-    const auto sizeWithin = [] (int size, int screenSize) {
-        return juce::jmax (minimumSize, juce::jmin (juce::jlimit (minimumSize, maximumSize, size), screenSize));
-    };
-    const auto placed = wanted.withSize (sizeWithin (wanted.getWidth(), screen.getWidth()),
-                                         sizeWithin (wanted.getHeight(), screen.getHeight()));
+    const auto placed = wanted.withSize (sizeWithin (wanted.getWidth(), minimumWidth, screen.getWidth()),
+                                         sizeWithin (wanted.getHeight(), minimumHeight, screen.getHeight()));
     return placed.constrainedWithin (screen);
+}
+
+juce::Rectangle<int> PanelWindow::fittedWithItsFrame (juce::Rectangle<int> window, juce::BorderSize<int> frame,
+                                                      juce::Rectangle<int> screen)
+{
+    const auto outer = frame.addedTo (window);
+    if (screen.contains (outer))
+        return window;
+    const auto width = sizeWithin (window.getWidth(), minimumWidth, screen.getWidth() - frame.getLeftAndRight());
+    const auto height = sizeWithin (window.getHeight(), minimumHeight, screen.getHeight() - frame.getTopAndBottom());
+    // On a screen smaller than the smallest window, its top left (the title
+    // bar, by which it can be moved) stays on it.
+    const auto placeAlong = [] (int start, int length, int screenStart, int screenLength) {
+        return juce::jmax (screenStart, juce::jmin (start, screenStart + screenLength - length));
+    };
+    const auto fittedWidth = width + frame.getLeftAndRight();
+    const auto fittedHeight = height + frame.getTopAndBottom();
+    const juce::Rectangle<int> fitted (placeAlong (outer.getX(), fittedWidth, screen.getX(), screen.getWidth()),
+                                       placeAlong (outer.getY(), fittedHeight, screen.getY(), screen.getHeight()),
+                                       fittedWidth, fittedHeight);
+    return frame.subtractedFrom (fitted);
 }
 
 void PanelWindow::activeWindowStatusChanged()

@@ -22,13 +22,24 @@ public:
 
     MainContentComponent& panel();
 
-    static constexpr int minimumSize = 500;
+    // The smallest window fits a seven-inch 800x480 touchscreen with a
+    // title bar and a task bar.
+    static constexpr int minimumWidth = 500;
+    static constexpr int minimumHeight = 400;
     static constexpr int maximumSize = 1200;
+    // A first start's size, centred on the screen when it fits.
+    static constexpr int openingSize = 600;
 
     // The bounds a window wanting `wanted` gets on a screen whose free area
     // is `screen`: its size within the window's limits and the screen's,
     // and all of it on the screen.
     static juce::Rectangle<int> placedOnScreen (juce::Rectangle<int> wanted, juce::Rectangle<int> screen);
+    // The bounds of a window at `window` whose window manager adds `frame`
+    // around it, so that the window and its frame are on the screen's free
+    // area: moved first, made smaller only when it cannot fit otherwise, never
+    // below the smallest size.
+    static juce::Rectangle<int> fittedWithItsFrame (juce::Rectangle<int> window, juce::BorderSize<int> frame,
+                                                    juce::Rectangle<int> screen);
 
     // The window's bounds as the memory keeps them, or an empty rectangle.
     static juce::Rectangle<int> rememberedBounds (const LastSettingsFile& memory);
@@ -42,12 +53,16 @@ private:
     void timerCallback() override;
     void lookAtThePlaceForAWhile();
     void undoShrinkingByTheFrame (juce::Point<int> wanted);
+    void bringTheFrameOntoTheScreen();
 
     static constexpr int lookIntervalMs = 250;
     static constexpr int looksAfterAChange = 10;
     juce::Point<int> sizeRestored;
     int shrinkLooksLeft = 0;
     int placeLooksLeft = 0;
+    // The frame comes when the window manager frames the window, after it
+    // shows; until then the window cannot know whether its title bar fits.
+    int frameLooksLeft = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PanelWindow)
 };

@@ -28,10 +28,13 @@ TopBar::TopBar (Instrument& instrumentToPlay) : instrument (instrumentToPlay), d
         }, "Error: ");
     };
 
-    setUpComboBox (*this, fileBox, "fileBox", "save settings (Ctrl+S) and load settings (Ctrl+O); about Padweave",
-                   { "file", "save", "load", "about" }, 1);
+    setUpComboBox (*this, fileBox, "fileBox",
+                   "save settings to the file in use (Ctrl+S), save them as another file (Ctrl+Shift+S), "
+                   "load settings (Ctrl+O); about Padweave",
+                   { "file", "save", "save as", "load", "about" }, 1);
     fileBox.onChange = [this] {
-        data.status.reportErrorsOf ([this] { handleFileBox (fileBox.getSelectedItemIndex()); }, "Error: ");
+        data.status.reportErrorsOf ([this] { handleFileBox (static_cast<FileMenuItem> (fileBox.getSelectedItemIndex())); },
+                                    "Error: ");
     };
 
     settingbox::setUp (*this, pollIntervalBox, "pollIntervalBox",
@@ -133,18 +136,19 @@ void TopBar::loadFromModel()
     settingbox::load (polyMonoBox, PanelRules::polyMono, data);
 }
 
-void TopBar::handleFileBox (int index)
+void TopBar::handleFileBox (FileMenuItem item)
 {
-    if (index < 0 || index > 3)
-        throw std::invalid_argument ("edit mode error");
-
+    // The menu is a list of actions: it shows its caption again at once.
     fileBox.setSelectedId (1, juce::dontSendNotification);
-    if (index == 1)
-        saveSettings();
-    else if (index == 2)
-        loadSettings();
-    else if (index == 3)
-        showAboutText (aboutText (version));
+    switch (item)
+    {
+        case FileMenuItem::caption: return;
+        case FileMenuItem::save: saveSettings(); return;
+        case FileMenuItem::saveAs: saveSettingsAs(); return;
+        case FileMenuItem::load: loadSettings(); return;
+        case FileMenuItem::about: showAboutText (aboutText (version)); return;
+    }
+    throw std::invalid_argument ("file menu item out of range");
 }
 
 juce::String TopBar::aboutText (const juce::String& version)
@@ -157,6 +161,18 @@ juce::String TopBar::aboutText (const juce::String& version)
 }
 
 void TopBar::saveSettings()
+{
+    const auto inUse = instrument.settingsFile();
+    if (inUse == juce::File())
+    {
+        saveSettingsAs();
+        return;
+    }
+    std::cout << "save" << 1 << std::endl;
+    instrument.saveSettingsFile (inUse);
+}
+
+void TopBar::saveSettingsAs()
 {
     std::cout << "save" << 1 << std::endl;
     const auto chosen = chooseFileToSave();

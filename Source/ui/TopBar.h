@@ -34,9 +34,12 @@ public:
     // Takes the "MIDI to" menu's button, shown after the state area.
     void showMidiToMenu (juce::Button& menuButton);
 
-    // The file menu's actions, also on Ctrl+S and Ctrl+O. A cancelled choice
-    // clears the status line of an older message.
+    // The file menu's actions, also on Ctrl+S, Ctrl+Shift+S and Ctrl+O. A
+    // save goes to the settings file in use and asks for a file only when
+    // there is none; "save as" always asks. A cancelled choice clears the
+    // status line of an older message.
     void saveSettings();
+    void saveSettingsAs();
     void loadSettings();
 
     SettingsFileDialogs::Chooser chooseFileToSave = SettingsFileDialogs::askForFileToSave;
@@ -52,7 +55,16 @@ public:
     };
 
 private:
-    void handleFileBox (int index);
+    // The file menu's items, in the order shown; the caption comes first.
+    enum class FileMenuItem
+    {
+        caption,
+        save,
+        saveAs,
+        load,
+        about
+    };
+    void handleFileBox (FileMenuItem item);
 
     Instrument& instrument;
     MantaData& data;

@@ -24,6 +24,7 @@ const juce::KeyPress ctrlShiftZ ('z', juce::ModifierKeys::commandModifier | juce
 const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 0);
 const juce::KeyPress ctrlS ('s', juce::ModifierKeys::commandModifier, 0);
 const juce::KeyPress ctrlO ('o', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress ctrlShiftS ('s', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
 
 class HistoryTest : public ::testing::Test
 {
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P (
                       });
                       fixture.topBar().chooseFileToLoad = [file] { return file; };
                   },
-                   [] (auto&, auto& p) { box (p, "fileBox").setSelectedId (3, juce::sendNotificationSync); } }),
+                   [] (auto&, auto& p) { box (p, "fileBox").setSelectedId (4, juce::sendNotificationSync); } }),
     [] (const auto& testInfo) { return juce::String (testInfo.param.step).removeCharacters (" ").toStdString(); });
 
 TEST_F (HistoryTest, UndoShowsTheRestoredSettings)
@@ -346,6 +347,53 @@ TEST_F (HistoryTest, SaveAndLoadKeys)
 
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('z', {}, 0))) << "a plain z is no shortcut";
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0)));
+}
+
+// A routine save is one key: the file in use is written without a chooser
+// or a question. "save as" always asks, and its file is in use after.
+TEST_F (HistoryTest, SaveWritesTheFileInUseAndSaveAsAsks)
+{
+    int choosersShown = 0;
+    int questionsAsked = 0;
+    juce::File typed = folder.getChildFile ("first");
+    topBar().chooseFileToSave = [&] { ++choosersShown; return typed; };
+    topBar().confirmReplace = [&] (const juce::File&) { ++questionsAsked; return true; };
+    const auto channelIn = [] (const juce::File& file) {
+        return file.loadFileAsString().fromFirstOccurrenceOf ("channel=\"", false, false).getIntValue();
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int channel;
+        const char* typedName;
+        int choosersAfter;
+        const char* writtenFile;
+    };
+    const std::vector<Step> steps {
+        { "Ctrl+S with no file in use asks", [&] { panel->keyPressed (ctrlS); }, 4, "first", 1, "first.manta" },
+        { "Ctrl+S again writes the file in use", [&] { panel->keyPressed (ctrlS); }, 5, "ignored", 1, "first.manta" },
+        { "the menu's save does the same", [&] { box (*panel, "fileBox").setSelectedId (2, juce::sendNotificationSync); },
+          6, "ignored", 1, "first.manta" },
+        { "Ctrl+Shift+S asks", [&] { panel->keyPressed (ctrlShiftS); }, 7, "second", 2, "second.manta" },
+        { "and the file chosen is in use after", [&] { panel->keyPressed (ctrlS); }, 8, "ignored", 2, "second.manta" },
+        { "the menu's save as asks", [&] { box (*panel, "fileBox").setSelectedId (3, juce::sendNotificationSync); },
+          9, "first", 3, "first.manta" },
+    };
+    for (const auto& step : steps)
+    {
+        data().channel.store (step.channel);
+        typed = folder.getChildFile (step.typedName);
+        step.act();
+        const auto written = folder.getChildFile (step.writtenFile);
+        EXPECT_EQ (choosersShown, step.choosersAfter) << step.what;
+        EXPECT_EQ (channelIn (written), step.channel) << step.what;
+        EXPECT_EQ (status(), "Saved settings to \"" + written.getFileName() + "\"") << step.what;
+        EXPECT_EQ (box (*panel, "fileBox").getText(), "file") << step.what;
+    }
+    EXPECT_EQ (questionsAsked, 1) << "only the save as over an existing file asks before replacing it";
+    EXPECT_EQ (channelIn (folder.getChildFile ("second.manta")), 8) << "saving as another file left this one alone";
 }
 
 TEST_F (HistoryTest, TooltipsNameTheShortcuts)

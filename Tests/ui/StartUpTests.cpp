@@ -260,7 +260,7 @@ TEST_F (StartUpTest, SavingOverAFileAsksAboutTheFileThatWillBeWritten)
         topBar.chooseFileToSave = [this, &c] { return folder.getChildFile (c.typed); };
         asked.clear();
         answer = false;
-        topBar.saveSettings();
+        topBar.saveSettingsAs();
         if (c.replaces)
         {
             ASSERT_EQ (asked.size(), 1) << c.typed;
@@ -269,7 +269,7 @@ TEST_F (StartUpTest, SavingOverAFileAsksAboutTheFileThatWillBeWritten)
             EXPECT_FALSE (status().contains ("Saved")) << c.typed << ": " << status();
 
             answer = true;
-            topBar.saveSettings();
+            topBar.saveSettingsAs();
             EXPECT_EQ (status(), "Saved settings to \"concert.manta\"") << c.typed;
             EXPECT_EQ (channelSavedIn (existing), 3) << c.typed << ": replaced when the answer is yes";
             settingsFile ("concert.manta", 11);

@@ -193,7 +193,7 @@ TEST_F (StateTest, ACancelledLoadClearsAnOldError)
 {
     instrument->model().status.report ("Could not load \"old.manta\": there is no such file. Nothing was changed.");
     topBar().chooseFileToLoad = [] { return juce::File(); };
-    box (*panel, "fileBox").setSelectedId (3, juce::sendNotificationSync); // "load"
+    box (*panel, "fileBox").setSelectedId (4, juce::sendNotificationSync); // "load"
     EXPECT_EQ (status(), "double click to add or remove points") << "the editor's hint again";
 }
 
