@@ -168,7 +168,7 @@ void PadPlayer::PadEvent (int, int, int id, int value)
         if (const auto choice = buttons.padTouched (id))
         {
             muted[p] = true;
-            posts.post ({ EnginePost::Kind::setChoice, 0, 0, false, *choice });
+            postSetChoice (*choice);
         }
     if (muted[p])
         return;
@@ -239,7 +239,15 @@ void PadPlayer::ButtonVelocityEvent (int id, int velocity)
     if (outcome.transpose != 0)
         postTransposition (outcome);
     if (outcome.choice)
-        posts.post ({ EnginePost::Kind::setChoice, 0, 0, false, *outcome.choice });
+        postSetChoice (*outcome.choice);
+}
+
+void PadPlayer::postSetChoice (SetChoice choice)
+{
+    EnginePost post;
+    post.kind = EnginePost::Kind::setChoice;
+    post.choice = choice;
+    posts.post (post);
 }
 
 void PadPlayer::postTransposition (const ButtonGestures::Outcome& outcome)

@@ -89,6 +89,8 @@ private:
     void muteHeldPads();
     int curveVelocity (int padValue) const;
     void postTransposition (const ButtonGestures::Outcome& outcome);
+    // The message thread loads the set: a load reads a file.
+    void postSetChoice (SetChoice choice);
     void takeTranspositionAnswer();
 
     MantaData& data;

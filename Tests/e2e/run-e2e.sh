@@ -234,15 +234,16 @@ waitFor "all notes off" bash -c "[ \$(grep -c '^main ch[0-9]* cc 123=0$' '$out/m
 
 # The window keeps to its size limits. They hold for the whole window, the
 # window manager's title bar and border included, so the client area inside
-# stays a little smaller than 500 by 500. The script waits for each resize to
-# be carried out, as the clicks below depend on the window's size.
+# stays a little smaller than 500 by 400 (the smallest size, which fits a
+# seven-inch 800x480 screen). The script waits for each resize to be carried
+# out, as the clicks below depend on the window's size.
 shrunkToItsLimits() {
     local small
     small=$(size)
-    [ "$small" != 600x600 ] && [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 450 ]
+    [ "$small" != 600x600 ] && [ "${small%x*}" -ge 450 ] && [ "${small#*x}" -ge 350 ]
 }
 xdotool windowsize "$wid" 300 300
-waitFor "the window shrunk, to no less than 450x450" shrunkToItsLimits
+waitFor "the window shrunk, to no less than 450x350" shrunkToItsLimits
 xdotool windowsize "$wid" 600 600
 waitFor "the window at 600x600 again" sizeIs 600x600
 
