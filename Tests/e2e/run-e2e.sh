@@ -76,11 +76,22 @@ closeAndWait() {
     [ $code -eq 0 ] || fail "exit status $code"
 }
 
-openbox > "$out/openbox.txt" 2>&1 &
-wm=$!
+wm=
 trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-# The window manager announces itself on the root window once it manages windows.
-waitFor "the window manager" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+# The window manager announces itself on the root window once it manages
+# windows. One started just after the X server can fail to open its display
+# and end at once (seen with both cores busy); it is started again then.
+wmManages() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2 3; do
+    openbox >> "$out/openbox.txt" 2>&1 &
+    wm=$!
+    for _ in $(seq 1 $((50 * scale))); do
+        wmManages && break 2
+        kill -0 $wm 2>/dev/null || break
+        sleep 0.1
+    done
+done
+waitFor "the window manager" wmManages
 
 PADWEAVE_E2E_DIR="$out" PADWEAVE_E2E_SERIAL=1234 "${emulator[@]}" "$app" > "$out/stdout.txt" 2>&1 &
 pid=$!
@@ -184,15 +195,20 @@ click() {
         done
     done
     [ $seen = 1 ] || fail "the program never saw the pointer at $1,$2 of its window ($try moves)"
+    # A press held up (the window manager replaying a click it grabbed, a
+    # busy message thread) is waited for long enough that a click made again
+    # is not a second one arriving late.
     local presses
     for try in 1 2 3; do
         presses=$(state presses)
         xdotool click 1
-        for _ in $(seq 1 $((20 * scale))); do
+        for _ in $(seq 1 $((50 * scale))); do
             pressReceived "$presses" && return 0
             sleep 0.1
         done
-        echo "click at $1,$2: the program saw no press (try $try)" >> "$out/lost-clicks.txt"
+        echo "click at $1,$2: the program saw no press in 5 s (try $try, line $(caller | cut -d' ' -f1)," \
+             "$(state presses) presses, pointer seen at $(state pointerSeen), panel at $(state panelOnScreen)," \
+             "status: $(state status))" >> "$out/lost-clicks.txt"
     done
     fail "the program never received a click at $1,$2"
 }
