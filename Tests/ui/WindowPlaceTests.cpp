@@ -4,6 +4,8 @@
 // Google Test first: the X headers' macros (None, Bool) break its own.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "EditorTestHelpers.h"
 #include "WindowPlace.h"
@@ -11,6 +13,16 @@
 namespace
 {
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
+
+// JUCE unloads the X library at its shutdown; the caches Xlib keeps for the
+// life of the process would then be reported as leaks of an unknown library,
+// which the leak checker's suppressions for Xlib cannot name. Kept loaded,
+// they are named and let pass.
+void keepTheXLibraryLoaded()
+{
+    static void* const kept = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NODELETE);
+    (void) kept;
+}
 
 // A plain window on the desktop, shown and settled. The program, a JUCE
 // application, ignores X errors; a test binary is not one, and without a
@@ -21,6 +33,7 @@ struct ShownWindow
     ShownWindow()
     {
         juce::XWindowSystem::getInstance(); // loads the X library JUCE calls through
+        keepTheXLibraryLoaded();
         previousHandler = juce::X11Symbols::getInstance()->xSetErrorHandler (ignoreXError);
         window.setBounds (100, 120, 240, 160);
         window.addToDesktop (0);
