@@ -19,6 +19,9 @@ namespace WindowPlace
     // is not, JUCE is made to read the window's place from the server again
     // (as when the window manager moves it), and the answer is false; the
     // believed place is right once JUCE has handled that, on the message
-    // thread. True for a window that has no native window yet.
+    // thread. JUCE handles X events when its connection has news, so one
+    // read off the connection by another call can wait for the next: a
+    // caller looks again a little later until the answer is true. True for a
+    // window that has no native window yet.
     bool believedPlaceIsReal (juce::ComponentPeer& peer);
 }

@@ -87,11 +87,20 @@ TEST (WindowPlace, AWindowMovedWithoutJuceHearingIsFoundAtItsRealPlace)
     ASSERT_EQ (shown.peer().getBounds().getPosition(), juce::Point<int> (100, 120))
         << "JUCE heard of the move: the fixture does not show the fault";
 
-    EXPECT_FALSE (WindowPlace::believedPlaceIsReal (shown.peer()));
-    pump (200);
+    EXPECT_FALSE (WindowPlace::believedPlaceIsReal (shown.peer())) << "the fault is seen";
+    // Looked at again as the window does. JUCE handles X events when the
+    // connection has news; an event another call read off the connection
+    // first waits in Xlib's queue for the next news, which the next look
+    // brings (seen under emulation).
+    bool real = false;
+    for (int look = 0; look < 20 && ! real; ++look)
+    {
+        pump (100);
+        real = WindowPlace::believedPlaceIsReal (shown.peer());
+    }
+    EXPECT_TRUE (real) << "JUCE took in the real place within 20 looks";
     EXPECT_EQ (shown.peer().getBounds().getPosition(), juce::Point<int> (310, 205)) << "JUCE reads the real place";
     EXPECT_EQ (shown.window.getScreenPosition(), juce::Point<int> (310, 205)) << "and so does the component";
-    EXPECT_TRUE (WindowPlace::believedPlaceIsReal (shown.peer()));
     EXPECT_EQ (shown.peer().getBounds().getWidth(), 240) << "the size is left alone";
     EXPECT_EQ (shown.peer().getBounds().getHeight(), 160);
 }
