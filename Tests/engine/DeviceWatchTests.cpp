@@ -320,7 +320,16 @@ TEST_F (HeldElsewhereTest, TheWatcherSaysSoOnceAndConnectsWhenItIsFree)
     EXPECT_EQ (events.size(), 1u) << "the watcher keeps trying, but says it once";
     EXPECT_GE (vm::openAttempts() - opens, 4) << "it tries at each look, no more";
     EXPECT_LE (vm::openAttempts() - opens, 7);
-    EXPECT_EQ (vm::openHandles (device), 0) << "a refused Manta is not kept open";
+    // The watcher still tries at each look: caught in the middle of one, the
+    // node is open for that moment. Not kept open means closed between tries.
+    bool closedBetweenTries = false;
+    for (int wait = 0; wait < 200 && ! closedBetweenTries; ++wait)
+    {
+        closedBetweenTries = vm::openHandles (device) == 0;
+        if (! closedBetweenTries)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_TRUE (closedBetweenTries) << "a refused Manta is not kept open";
     EXPECT_EQ (status().state, DeviceState::inUseElsewhere);
 
     other.letGo(); // the other program ends
